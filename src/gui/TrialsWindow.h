@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDockWidget>
+#include <functional>
+
+#include "sessions/SessionStore.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pelmor {
+
+// "Trials": the open session's phases, each with its trials (file, origin, duration, R at f_L,
+// the include box and the reason of an exclusion). Ticking or unticking a box goes to
+// includeChanged; the window shows what the store then holds (Show).
+class TrialsWindow : public QDockWidget {
+  public:
+    explicit TrialsWindow(QWidget* parent);
+    void Show(const Session& session);
+    void Clear();
+    QTreeWidget* Tree() const { return tree_; }
+    // The item of a trial (none when the session has no such trial).
+    QTreeWidgetItem* TrialItem(int trial) const;
+
+    // The user ticked (true) or unticked a trial's box; false when that did not happen (the box
+    // is put back).
+    std::function<bool(int trial, bool included)> includeChanged;
+
+    enum Column { File, Origin, Duration, RLow, Included, Reason };
+
+  private:
+    QTreeWidget* tree_;
+    bool filling_ = false;
+};
+
+}  // namespace pelmor
