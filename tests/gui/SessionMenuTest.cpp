@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <thread>
+
+#include "core/FileBytes.h"
+#include "device/DeviceEmulator.h"
+#include "device/SerialDriverFactory.h"
+#include "document/CPelmorDoc.h"
+#include "files/FileNaming.h"
+#include "gui/CMainFrame.h"
+#include "gui/CPelmorView.h"
+#include "gui/CommandIds.h"
+#include "gui/QtShell.h"
+#include "gui/QtUserInterface.h"
+#include "gui/TrialsWindow.h"
+#include "platform/Question.h"
+#include "sessions/Location.h"
+#include "sessions/SessionStore.h"
+#include "support/TestSupport.h"
+
+namespace pelmor {
+namespace {
+
+template <typename Done>
+bool WaitFor(Done done, int milliseconds = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+template <typename W>
+W* Child(QDialog& d, const char* name) {
+    W* w = d.findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// A document and frame on the settings, database and driver given; rebuilt to start again.
+struct SessionMenuFixture : ::testing::Test {
+    test::MemoryProfile profile;
+    test::ScriptedUserInterface ui;
+    test::RecordingShell shell;
+    test::TempDir home;
+    SystemClock clock;
+    DeviceEmulator emulator{[] {
+        EmulatorOptions o;
+        o.realtime = false;
+        return o;
+    }()};
+    NoDeviceSerialDriver simulation;
+    std::unique_ptr<MeasurementState> state;
+    std::unique_ptr<CPelmorDoc> doc;
+    QtUserInterface frameUi;
+    QtShell frameShell;
+    std::unique_ptr<CMainFrame> frame;
+    // What the session dialogs do, one after the other: fill the dialog, return its result.
+    std::deque<std::function<int(QDialog&)>> dialogs;
+    std::string database;
+
+    void Start(SerialDriver& driver) {
+        frame.reset();
+        doc.reset();
+        state = std::make_unique<MeasurementState>();
+        doc = std::make_unique<CPelmorDoc>(*state,
+                                           DocumentServices{profile, ui, shell, clock, driver});
+        frame = std::make_unique<CMainFrame>(*doc, frameUi, frameShell);
+        frame->resize(1200, 800);
+        frame->runSessionDialog = [this](QDialog& d) {
+            if (dialogs.empty()) {
+                ADD_FAILURE() << "unexpected dialog " << d.windowTitle().toStdString();
+                return 0;
+            }
+            auto next = std::move(dialogs.front());
+            dialogs.pop_front();
+            return next(d);
+        };
+    }
+    void SetUp() override {
+        shell.homeFolder = home.Path();
+        database = home.File("pelmor.sqlite");
+        setenv(kDatabaseVariable, database.c_str(), 1);
+        ui.saveOptionsEditor = [this](SaveOptions& o) {
+            proposedTitles.push_back(o.title);
+            o.folder = home.Path();
+            return true;
+        };
+        Start(emulator);
+    }
+    void TearDown() override {
+        doc->Stop();
+        doc->WaitForMeasurementEnd();
+        frame.reset();
+        doc.reset();
+        unsetenv(kDatabaseVariable);
+    }
+
+    // New Session… with a new subject.
+    void NewSession(const std::string& id, bool training) {
+        dialogs.push_back([=](QDialog& d) {
+            Child<QRadioButton>(d, "newSubject")->setChecked(true);
+            Child<QLineEdit>(d, "subjectId")->setText(QString::fromStdString(id));
+            Child<QLineEdit>(d, "family")->setText(QStringLiteral("Müller"));
+            Child<QComboBox>(d, "sex")->setCurrentText(QStringLiteral("female"));
+            Child<QLineEdit>(d, "height")->setText(QStringLiteral("170"));
+            Child<QLineEdit>(d, "operator")->setText(QStringLiteral("op"));
+            Child<QCheckBox>(d, "training")->setChecked(training);
+            d.accept();
+            return d.result();
+        });
+        ASSERT_TRUE(frame->RunCommand(cmd::NewSession));
+        ASSERT_NE(frame->OpenSession(), nullptr);
+    }
+
+    // Records n files of 1 s, one measurement each (a recording ends its measurement), and lets
+    // the frame take them.
+    void Record(int n) {
+        test::UseTwelveHarmonics(*doc);
+        ASSERT_FALSE(doc->SetRecordingTime(1));
+        for (int k = 0; k < n; ++k) {
+            ASSERT_TRUE(frame->RunCommand(cmd::Start));
+            ASSERT_TRUE(WaitFor([&] { return state->buffers[0].Count() > 256; }));
+            ASSERT_TRUE(frame->RunCommand(cmd::Record));
+            doc->WaitForMeasurementEnd();
+            frame->View()->Tick();
+        }
+    }
+
+    Session Stored() {
+        return SessionStore::Open(database)->LoadSession(frame->OpenSession()->number);
+    }
+
+    std::vector<std::string> proposedTitles;
+};
+
+TEST_F(SessionMenuFixture, TrialsAndAnExclusionSurviveARestart) {
+    QStringList menus;
+    for (QAction* a : frame->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus.mid(0, 3), (QStringList{"&File", "&Session", "&Measurement"}));
+    EXPECT_FALSE(frame->Action(cmd::NewPhase)->isEnabled());
+    EXPECT_FALSE(frame->Action(cmd::CloseSession)->isEnabled());
+
+    NewSession("M-17/Δ", false);
+    const int64_t number = frame->OpenSession()->number;
+    EXPECT_TRUE(frame->windowTitle().startsWith("M-17/Δ 20")) << frame->windowTitle().toStdString();
+    EXPECT_FALSE(frame->windowTitle().contains("training"));
+    EXPECT_TRUE(frame->Trials()->isVisibleTo(frame.get()));
+    EXPECT_TRUE(frame->Action(cmd::CloseSession)->isEnabled());
+
+    Record(2);
+    // The save dialog proposed the subject and phase once; the second went into that series.
+    EXPECT_EQ(proposedTitles, std::vector<std::string>{"M-17_Δ Baseline"});
+    Session s = Stored();
+    ASSERT_EQ(s.phases.size(), 1u);
+    ASSERT_EQ(s.phases[0].trials.size(), 2u);
+    for (const Trial& t : s.phases[0].trials) {
+        EXPECT_EQ(t.origin, TrialOrigin::Emulator);
+        EXPECT_TRUE(FileExists(home.File(t.fileName))) << t.fileName;
+    }
+    EXPECT_EQ(doc->Stored().count, 2);
+
+    // Unticking asks for a reason: none (Cancel or an empty text) leaves the trial included.
+    QTreeWidgetItem* first = frame->Trials()->TrialItem(1);
+    ASSERT_NE(first, nullptr);
+    for (const QString& reason : {QString(), QStringLiteral("  ")}) {
+        dialogs.push_back([reason](QDialog& d) {
+            if (reason.isNull()) return 0;
+            static_cast<QInputDialog&>(d).setTextValue(reason);
+            d.accept();
+            return d.result();
+        });
+        first->setCheckState(TrialsWindow::Included, Qt::Unchecked);
+        QCoreApplication::processEvents();
+        first = frame->Trials()->TrialItem(1);
+        EXPECT_EQ(first->checkState(TrialsWindow::Included), Qt::Checked);
+    }
+    EXPECT_TRUE(Stored().phases[0].trials[0].included);
+    dialogs.push_back([](QDialog& d) {
+        static_cast<QInputDialog&>(d).setTextValue(QStringLiteral("cough"));
+        d.accept();
+        return d.result();
+    });
+    first->setCheckState(TrialsWindow::Included, Qt::Unchecked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->Stored().count, 1);
+
+    // Quit and start again on the same settings and database; the offer is accepted.
+    const std::string kept = s.phases[0].trials[1].fileName;
+    Start(emulator);
+    ASSERT_EQ(frame->OpenSession(), nullptr);
+    ui.Answer(Question::ReopenSession, true);
+    frame->OfferToReopenSession();
+    ASSERT_NE(frame->OpenSession(), nullptr);
+    EXPECT_EQ(frame->OpenSession()->number, number);
+    s = Stored();
+    ASSERT_EQ(s.phases[0].trials.size(), 2u);
+    EXPECT_FALSE(s.phases[0].trials[0].included);
+    EXPECT_EQ(s.phases[0].trials[0].reason, "cough");
+    EXPECT_TRUE(s.phases[0].trials[1].included);
+    EXPECT_TRUE(frame->windowTitle().startsWith("M-17/Δ 20"));
+    EXPECT_TRUE(frame->Trials()->isVisibleTo(frame.get()));
+    QTreeWidgetItem* item = frame->Trials()->TrialItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->checkState(TrialsWindow::Included), Qt::Unchecked);
+    EXPECT_TRUE(item->text(TrialsWindow::Reason).startsWith("cough"));
+    EXPECT_EQ(item->text(TrialsWindow::Origin), "emulator");
+    ASSERT_EQ(doc->Stored().count, 1);
+    EXPECT_EQ(doc->Stored().results[0].spectrum.label, kept);
+
+    // A new phase makes the baseline of the first; Close Session ends the offer.
+    dialogs.push_back([](QDialog& d) {
+        Child<QLineEdit>(d, "name")->setText(QStringLiteral("Post bronchodilator"));
+        d.accept();
+        return d.result();
+    });
+    ASSERT_TRUE(frame->RunCommand(cmd::NewPhase));
+    EXPECT_EQ(doc->Stored().count, 0);
+    ASSERT_TRUE(doc->OutcomeBaseline().has_value());
+    EXPECT_EQ(doc->OutcomeBaseline()->size(), 1u);
+    ASSERT_TRUE(frame->RunCommand(cmd::CloseSession));
+    EXPECT_EQ(frame->OpenSession(), nullptr);
+    EXPECT_FALSE(doc->OutcomeBaseline().has_value());
+    Start(emulator);
+    ui.ClearRecords();
+    frame->OfferToReopenSession();
+    EXPECT_TRUE(ui.Questions().empty());
+    EXPECT_EQ(frame->OpenSession(), nullptr);
+}
+
+TEST_F(SessionMenuFixture, SimulatedDataOnlyInATrainingSessionAndImportsKeepTheirOrigin) {
+    const std::string lab = test::CopyFixture("lab 001.inpx", home);
+    std::string reason;
+    const std::string simulated = home.File("sim 001.inpx");
+    ASSERT_TRUE(test::WriteSimulatedCopy(lab, simulated, reason)) << reason;
+    const struct {
+        bool training;
+        std::vector<TrialOrigin> origins;  // of the recording and the two imported files
+    } table[] = {
+        {false, {TrialOrigin::Imported}},
+        {true, {TrialOrigin::Simulated, TrialOrigin::Imported, TrialOrigin::Simulated}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.training ? "training" : "not training");
+        Start(simulation);
+        ui.ClearRecords();
+        proposedTitles.clear();
+        NewSession(row.training ? "T-1" : "S-1", row.training);
+        EXPECT_EQ(frame->windowTitle().contains("(training session)"), row.training);
+        Record(1);
+        const std::string written = doc->CurrentDataFile();
+        ASSERT_TRUE(FileExists(written));  // kept in any case
+        std::vector<std::string> refusals;
+        for (const std::string& m : ui.Messages())
+            if (m.find("not a training session") != std::string::npos) refusals.push_back(m);
+        ASSERT_EQ(refusals.size(), row.training ? 0u : 1u);
+        if (!row.training) {
+            EXPECT_NE(refusals[0].find(written), std::string::npos) << refusals[0];
+        }
+        ui.ClearRecords();
+        // Imported: the file marked simulated is refused by name outside a training session.
+        frame->chooseFiles = [&](const QString&, const QString&, bool, bool) {
+            return QStringList{QString::fromStdString(lab), QString::fromStdString(simulated)};
+        };
+        ASSERT_TRUE(frame->RunCommand(cmd::ImportFromFiles));
+        std::vector<TrialOrigin> origins;
+        for (const Trial& t : Stored().phases[0].trials) origins.push_back(t.origin);
+        EXPECT_EQ(origins, row.origins);
+        EXPECT_EQ(doc->Stored().count, static_cast<int>(row.origins.size()));
+        refusals.clear();
+        for (const std::string& m : ui.Messages())
+            if (m.find("Not added") != std::string::npos) refusals.push_back(m);
+        ASSERT_EQ(refusals.size(), row.training ? 0u : 1u);
+        if (!row.training) {
+            EXPECT_NE(refusals[0].find(simulated), std::string::npos) << refusals[0];
+            EXPECT_EQ(refusals[0].find(lab), std::string::npos) << refusals[0];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmor
