@@ -8,6 +8,7 @@
 #include "analysis/Outcomes.h"
 #include "cli/CliApp.h"
 #include "cli/CliCommands.h"
+#include "clinical/Units.h"
 #include "core/NumberFormat.h"
 #include "display/SessionReport.h"
 #include "document/CPelmorDoc.h"
@@ -85,6 +86,8 @@ int RunSessionReport(CommandContext& ctx, const SessionReportOptions& o) {
     }
     for (const ReportFile& f : baseline) report.baseline.push_back(f.record.spectrum);
     FitReportModel(report, ctx.doc.Services().profile);
+    // The program's calibrations give impedance in kPa·s/L.
+    if (report.calibrationPoints > 0) report.measuredUnit = ImpedanceUnit::KPaSecondPerLitre;
     report.tables = OutcomeReportTables(report, settings);
     std::string error;
     if (!WriteReportPdf(report, o.out, error)) {

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "clinical/Units.h"
 #include "core/NumberFormat.h"
 #include "core/Version.h"
 #include "display/BreathBands.h"
 #include "display/CPlotGraph.h"
 #include "display/Palette.h"
+#include "display/ShownOutcomes.h"
 #include "export/StoredImpedance.h"
 
 namespace pelmor {
@@ -238,7 +240,11 @@ double TableHeightMm(const ReportTable& t, double rowMm) {
     return (t.title.empty() ? 0 : kBodyHeight + 0.5) + t.rows.size() * rowMm + 2;
 }
 
-std::string CellText(const TableCell& c) { return c.flagged ? c.text + " !" : c.text; }
+std::string CellText(const TableCell& c) {
+    // A value beyond a reference limit carries its mark already.
+    const bool marked = !c.text.empty() && c.text.back() == '!';
+    return c.flagged && !marked ? c.text + " !" : c.text;
+}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -468,14 +474,29 @@ ModelCurve MakeModelCurve(const ReportModel& m, double fmin, double fmax) {
     return c;
 }
 
+// The impedance values of a spectrum in the unit the pages show.
+ImpedanceSpectrum Scaled(ImpedanceSpectrum s, double scale) {
+    for (double& v : s.R) v *= scale;
+    for (double& v : s.X) v *= scale;
+    return s;
+}
+
+std::string ImpedanceTitle(const std::string& what, std::optional<ImpedanceUnit> unit) {
+    return what + " [" + ShownUnit(ShownQuantity::Impedance, unit) + "]";
+}
+
 void DrawSpectra(PageWriter& w, const SessionReport& report, int32_t height) {
     const SurfaceRect rect = w.Take(height);
     CPlotGraph graph(w.surface(), rect);
     PrepareGraph(graph, rect, w.sheet());
-    graph.SetTitles("Frequency [Hz]", "R (red), X (blue)");
+    graph.SetTitles("Frequency [Hz]",
+                    ImpedanceTitle("R (red), X (blue)", ShownImpedanceUnit(report)));
+    const double scale = ShownImpedanceScale(report);
+    std::vector<ImpedanceSpectrum> results;
+    for (const ImpedanceSpectrum& s : report.results) results.push_back(Scaled(s, scale));
     double fmin = 0, fmax = 0;
     bool any = false;
-    for (const ImpedanceSpectrum& s : report.results) {
+    for (const ImpedanceSpectrum& s : results) {
         const auto n = static_cast<int32_t>(s.Points());
         if (n < 1) continue;
         graph.AddCurve(n, s.frequencies.data(), s.R.data(), PlotConnect, kLightRed);
@@ -488,7 +509,7 @@ void DrawSpectra(PageWriter& w, const SessionReport& report, int32_t height) {
             any = true;
         }
     }
-    const ImpedanceSpectrum mean = MeanSpectrum(report.results);
+    const ImpedanceSpectrum mean = MeanSpectrum(results);
     const auto meanCount = static_cast<int32_t>(mean.frequencies.size());
     if (meanCount > 0) {
         graph.AddCurve(meanCount, mean.frequencies.data(), mean.R.data(),
@@ -499,6 +520,8 @@ void DrawSpectra(PageWriter& w, const SessionReport& report, int32_t height) {
     ModelCurve model;
     if (report.model && any && fmax > fmin) {
         model = MakeModelCurve(*report.model, fmin, fmax);
+        for (double& v : model.re) v *= scale;
+        for (double& v : model.im) v *= scale;
         const auto n = static_cast<int32_t>(model.f.size());
         graph.AddCurve(n, model.f.data(), model.re.data(), PlotConnect | PlotDashed, kModelRed);
         graph.AddCurve(n, model.f.data(), model.im.data(), PlotConnect | PlotDashed, kModelBlue);
@@ -515,6 +538,8 @@ void WriteSessionHeader(PageWriter& w, const SessionReport& report) {
     w.Field("Written", report.written);
     w.Field("Setup", report.setupName);
     w.Field("Calibration", CalibrationText(report.calibrationPoints));
+    w.Field("Units", ShownUnitsSentence(ShownImpedanceUnit(report)));
+    if (report.reference) w.Field("Reference values", report.reference->set);
     w.Field("Excitation frequencies", ExcitationText(report.excitationFrequencies));
     w.Field("Results",
             Format("%d", static_cast<int>(report.results.size())) +
@@ -531,9 +556,12 @@ void WriteLegend(PageWriter& w, const SessionReport& report) {
     w.Skip(1);
     std::string legend = "thin: each result; bold: the mean";
     if (report.model)
-        legend += Format("; dashed: R-L-C model, mean of %d fits: R=%lg, L=%lg, C=%lg, fRes=%lg Hz",
-                         report.model->fits, report.model->R, report.model->L, report.model->C,
-                         report.model->fRes);
+        legend += Format("; dashed: R-L-C model, mean of %d fits: R=", report.model->fits) +
+                  FormatShown(report.model->R * ShownImpedanceScale(report),
+                              ShownQuantity::Impedance, ShownImpedanceUnit(report)) +
+                  " " + ShownUnit(ShownQuantity::Impedance, ShownImpedanceUnit(report)) +
+                  Format(", L=%lg, C=%lg, fRes=", report.model->L, report.model->C) +
+                  FormatShown(report.model->fRes, ShownQuantity::Frequency) + " Hz";
     w.Field("Curves", legend);
     w.Skip(2);
 }
@@ -544,18 +572,25 @@ void DrawSessionTables(PageWriter& w, const SessionReport& report, const ReportL
         DrawTablePart(w, report.tables[p.table], layout.tables[p.table], p.first, p.end);
 }
 
-void DrawTrend(PageWriter& w, const ReportRecording& r, int32_t height) {
+void DrawTrend(PageWriter& w, const SessionReport& report, const ReportRecording& r,
+               int32_t height) {
     const SurfaceRect rect = w.Take(height);
     CPlotGraph graph(w.surface(), rect);
     PrepareGraph(graph, rect, w.sheet());
     // A flat trend lies on its range's edge; the axes run on to their next ticks to show it.
     graph.extendToTicks = 1;
-    graph.SetTitles("Time [s]", Format("R (red), X (blue) at %lg Hz", r.trendFrequency));
+    graph.SetTitles("Time [s]",
+                    ImpedanceTitle(Format("R (red), X (blue) at %lg Hz", r.trendFrequency),
+                                   ShownImpedanceUnit(report)));
     const auto n = static_cast<int32_t>(std::min({r.time.size(), r.re.size(), r.im.size()}));
+    const double scale = ShownImpedanceScale(report);
+    std::vector<double> re(r.re.begin(), r.re.begin() + n), im(r.im.begin(), r.im.begin() + n);
+    for (double& v : re) v *= scale;
+    for (double& v : im) v *= scale;
     AddBreathBands(graph, r.bands);
     if (n > 0) {
-        graph.AddCurve(n, r.time.data(), r.re.data(), PlotConnect, kRed);
-        graph.AddCurve(n, r.time.data(), r.im.data(), PlotConnect, kBlue);
+        graph.AddCurve(n, r.time.data(), re.data(), PlotConnect, kRed);
+        graph.AddCurve(n, r.time.data(), im.data(), PlotConnect, kBlue);
     }
     if (!graph.Draw()) {
         DrawEmptyChart(w.surface(), rect, "No impedance trend");
@@ -585,7 +620,7 @@ void RecordingTitle(PageWriter& w, const ReportRecording& r) {
     for (const std::string& line : lines) w.Line(line, kSubtitleHeight + 1, true);
 }
 
-void DrawRecordingPage(PageWriter& w, const ReportRecording& r) {
+void DrawRecordingPage(PageWriter& w, const SessionReport& report, const ReportRecording& r) {
     RecordingTitle(w, r);
     w.Skip(2);
     w.Field("Date", r.timeStamp.empty() ? std::string("not recorded in the file") : r.timeStamp);
@@ -594,7 +629,7 @@ void DrawRecordingPage(PageWriter& w, const ReportRecording& r) {
     w.Skip(3);
     w.Line(Format("Impedance trend at %lg Hz", r.trendFrequency), kSubtitleHeight, true);
     w.Skip(1);
-    DrawTrend(w, r, Units(w.sheet(), 100));
+    DrawTrend(w, report, r, Units(w.sheet(), 100));
     w.Skip(1);
     if (!r.bands.empty())
         w.Field("Bands", "green: the inspiration of an accepted breath; grey: a refused breath");
@@ -720,7 +755,7 @@ void DrawReportPage(Surface& surface, const SessionReport& report, const ReportL
     PageWriter w(surface, sheet);
     if (page.recording >= 0) {
         const auto r = static_cast<std::size_t>(page.recording);
-        if (r < report.recordings.size()) DrawRecordingPage(w, report.recordings[r]);
+        if (r < report.recordings.size()) DrawRecordingPage(w, report, report.recordings[r]);
     } else {
         if (index == 0) {
             WriteSessionHeader(w, report);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/NumberFormat.h"
+#include "display/ShownOutcomes.h"
 #include "document/CPelmorDoc.h"
 #include "export/BreathTable.h"
 #include "export/OutcomeTables.h"
@@ -158,16 +159,31 @@ std::vector<ReportTable> OutcomeReportTables(const SessionReport& report,
                                              const OutcomeSettings& settings) {
     std::optional<std::vector<LabelledOutcomes>> baseline;
     if (!report.baseline.empty()) baseline = OutcomesOf(report.baseline, settings);
-    const OutcomeTable table = BuildOutcomeTable(
-        MakeOutcomeReport(OutcomesOf(report.results, settings), std::move(baseline), settings));
+    // Rounded for reading as the outcomes dialog shows them; page 1 names the units once.
+    const OutcomeTable table = ShownOutcomeTable(
+        MakeOutcomeReport(OutcomesOf(report.results, settings), std::move(baseline), settings),
+        report.measuredUnit, report.displayUnit, report.reference, false);
     std::vector<ReportTable> tables;
     // Mean, SD and CoV; the baseline's mean, the change, its threshold and the verdict.
-    tables.push_back(TableOf("Outcomes", table.grid, true, 3));
+    // The mean with the reference's rows, the SD and the CoV stay on one page.
+    const std::size_t statistics =
+        table.grid.size() - std::min(table.grid.size(), 1 + report.results.size());
+    tables.push_back(TableOf("Outcomes", table.grid, true, statistics));
     if (!table.quality.empty())
         tables.push_back(TableOf("Quality", table.quality, false, table.quality.size()));
     if (!table.baseline.empty())
         tables.push_back(TableOf("Baseline and change", table.baseline, true, 4));
     return tables;
+}
+
+double ShownImpedanceScale(const SessionReport& report) {
+    return report.measuredUnit ? ConvertImpedance(1.0, *report.measuredUnit, report.displayUnit)
+                               : 1.0;
+}
+
+std::optional<ImpedanceUnit> ShownImpedanceUnit(const SessionReport& report) {
+    if (!report.measuredUnit) return std::nullopt;
+    return report.displayUnit;
 }
 
 void FitReportModel(SessionReport& report, Profile& profile) {

@@ -14,6 +14,8 @@
 #include "analysis/BreathAnalysis.h"
 #include "analysis/MeasuredImpedance.h"
 #include "analysis/ModelFit.h"
+#include "clinical/ReferenceValues.h"
+#include "clinical/Units.h"
 #include "display/BreathBands.h"
 #include "document/RecordAnalysis.h"
 #include "export/OutcomeTables.h"
@@ -72,7 +74,17 @@ struct SessionReport {
     std::vector<ReportRecording> recordings;
     double lowFrequency = 5;    // Hz, f_L of the outcomes
     double highFrequency = 20;  // Hz, f_H of the outcomes
+    // The unit the impedance values are in (none: not calibrated, ratios of volts) and the one
+    // the pages show them in; with a reference set, what it says about the set's mean.
+    std::optional<ImpedanceUnit> measuredUnit;
+    ImpedanceUnit displayUnit = ImpedanceUnit::KPaSecondPerLitre;
+    std::optional<ReferenceReport> reference;
 };
+
+// The factor from the measured to the shown impedance unit (1 when not calibrated) and the unit
+// the pages name ("V/V (not calibrated)" when not calibrated).
+double ShownImpedanceScale(const SessionReport& report);
+std::optional<ImpedanceUnit> ShownImpedanceUnit(const SessionReport& report);
 
 // "Calibrated (N points)" or "Not calibrated".
 std::string CalibrationText(int calibrationPoints);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "clinical/ReferenceValues.h"
+#include "clinical/Units.h"
 #include "display/SessionReport.h"
 #include "document/RecordAnalysis.h"
 #include "gui/CMainFrame.h"
@@ -13,6 +15,7 @@
 #include "platform/UserInterface.h"
 #include "report/PdfReport.h"
 #include "report/QtText.h"
+#include "sessions/SessionResults.h"
 
 namespace pelmor {
 
@@ -66,7 +69,22 @@ void CMainFrame::ExportReport() {
     if (doc_.OutcomeBaseline())
         for (const StoredResult& r : *doc_.OutcomeBaseline()) report.baseline.push_back(r.spectrum);
     FitReportModel(report, doc_.Services().profile);
-    AddOutcomeTables(report, doc_.Services().profile);
+    // In the units the outcomes dialog shows, with the session's reference values.
+    Profile& profile = doc_.Services().profile;
+    const UnitSettings units = LoadUnitSettings(profile);
+    const Session* session = OpenSession();
+    report.measuredUnit =
+        MeasuredUnit(session, doc_.Calculator().loadedCalibration.count > 0, units.calibration);
+    report.displayUnit = units.display;
+    if (session && !session->referenceSet.empty()) {
+        const OutcomeSettings settings = LoadOutcomeSettings(profile);
+        std::vector<SpectrumOutcomes> outcomes;
+        for (const ImpedanceSpectrum& s : report.results)
+            outcomes.push_back(ComputeOutcomes(s, settings));
+        report.reference = SessionReference(*session, SummariseOutcomes(outcomes),
+                                            LoadReferenceSets(ReferenceFolders()), settings);
+    }
+    AddOutcomeTables(report, profile);
 
     const int pages = 1 + static_cast<int>(files.size());
     QProgressDialog progress(tr("Making the report..."), tr("Cancel"), 0,

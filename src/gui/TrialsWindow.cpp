@@ -6,6 +6,7 @@
 
 #include "clinical/ReferenceValues.h"
 #include "core/NumberFormat.h"
+#include "display/ShownOutcomes.h"
 #include "sessions/SessionResults.h"
 #include "sessions/TrialAnalysis.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr int kTrialRole = Qt::UserRole;
 const QColor kFlagText(176, 0, 0);
-
-ShownQuantity QuantityOf(std::optional<Outcome> outcome) {
-    if (outcome == Outcome::Ax) return ShownQuantity::Area;
-    if (outcome == Outcome::Fres) return ShownQuantity::Frequency;
-    return ShownQuantity::Impedance;
-}
 
 // A line spanning the window under a phase.
 QTreeWidgetItem* AddLine(QTreeWidgetItem* phase, const std::string& text, bool flagged = false) {
@@ -123,7 +118,7 @@ void TrialsWindow::Show(const Session& session, ImpedanceUnit display) {
                 AddLine(top, r.name + ": " + r.message);
                 continue;
             }
-            const ShownQuantity q = QuantityOf(r.outcome);
+            const ShownQuantity q = OutcomeQuantity(*r.outcome);
             const ReferenceValue& v = r.value;
             const std::string mark = v.beyond ? "!" : "";
             std::string unit = ShownUnit(q, shown);

@@ -48,6 +48,13 @@ SessionResults ResultsOf(const Session& session) {
     return r;
 }
 
+std::optional<ImpedanceUnit> MeasuredUnit(const Session* session, bool calibrated,
+                                          ImpedanceUnit calibrationUnit) {
+    if (session) return ParseUnit(session->impedanceUnit);
+    if (calibrated) return calibrationUnit;
+    return std::nullopt;
+}
+
 std::optional<ReferenceReport> SessionReference(const Session& session,
                                                 const OutcomeStatistics& statistics,
                                                 const ReferenceCatalogue& catalogue,

@@ -38,6 +38,11 @@ std::optional<ReferenceReport> SessionReference(const Session& session,
                                                 const ReferenceCatalogue& catalogue,
                                                 const OutcomeSettings& settings);
 
+// The unit the shown impedance values are in: an open session's own (none when it was measured
+// without a calibration), else calibrationUnit while a calibration is loaded, else none.
+std::optional<ImpedanceUnit> MeasuredUnit(const Session* session, bool calibrated,
+                                          ImpedanceUnit calibrationUnit);
+
 // "SUBJECTID PHASE" with every character a file name cannot hold (a slash, a backslash, a
 // control character, and : * ? " < > | that other systems refuse) made "_", spaces at either
 // end and a leading dot dropped.

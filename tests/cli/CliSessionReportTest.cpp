@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "CliRun.h"
 #include "core/FileBytes.h"
+#include "core/NumberFormat.h"
+#include "display/ShownOutcomes.h"
 
 namespace pelmor::cli::test {
 namespace {
@@ -18,6 +21,16 @@ namespace {
 std::string Run(const std::string& command) { return pelmor::test::CommandOutput(command); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The number as a whole word of the text: not the start of a longer number.
+bool HasNumber(const std::string& text, const std::string& number) {
+    for (std::size_t at = text.find(" " + number); at != std::string::npos;
+         at = text.find(" " + number, at + 1)) {
+        const std::size_t end = at + 1 + number.size();
+        if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return true;
+    }
+    return false;
+}
 
 int PageCount(const std::string& pdf) {
     const std::string info = Run("pdfinfo " + Quoted(pdf) + " 2>&1");
@@ -77,7 +90,8 @@ TEST(CliSessionReport, OnePagePerRecordingAfterTheSessionPage) {
     EXPECT_EQ(FilesIn(out.Path()), std::vector<std::string>{"session report.pdf"});
     EXPECT_EQ(text.find("Baseline and change"), std::string::npos);
 
-    // The outcome values, each as the outcomes command prints it.
+    // The outcome values as the outcomes command prints them, rounded for reading; the units
+    // in the column titles.
     const CliResult outcomes = Cli({"outcomes", s.files[0], s.files[1], s.files[2]});
     ASSERT_EQ(outcomes.code, 0) << outcomes.err;
     const std::vector<std::string> lines = LinesOf(outcomes.out);
@@ -86,13 +100,20 @@ TEST(CliSessionReport, OnePagePerRecordingAfterTheSessionPage) {
         std::istringstream cells(lines[row]);
         std::string cell;
         std::getline(cells, cell, '\t');  // the label
-        while (std::getline(cells, cell, '\t')) {
+        for (Outcome o : kAllOutcomes) {
+            if (!std::getline(cells, cell, '\t')) break;
             if (cell.empty()) continue;
-            EXPECT_NE(text.find(" " + cell), std::string::npos) << cell;
+            const double v = std::stod(cell);
+            const std::string shown = o == Outcome::MinCoherence
+                                          ? FormatRounded(v, 3)
+                                          : FormatShown(v, OutcomeQuantity(o), std::nullopt);
+            EXPECT_TRUE(HasNumber(text, shown)) << cell << " shown as " << shown;
             ++values;
         }
     }
     EXPECT_GE(values, 15);  // R20 and its difference lie above the recorded 2 ... 7 Hz
+    for (const char* unit : {"R and X in V/V (not calibrated)"})
+        EXPECT_NE(text.find(unit), std::string::npos) << unit;
 }
 
 TEST(CliSessionReport, ABaselineAddsTheChangeTable) {

@@ -105,6 +105,54 @@ TEST(ReportPages, FlaggedCellsStandOutInColourAndWithAMark) {
     EXPECT_TRUE(Has(BoxTexts(page2), "4 of 5"));
 }
 
+// The cells of a report table's rows, as text.
+std::vector<std::string> CellTexts(const ReportTable& table) {
+    std::vector<std::string> texts;
+    for (const TableRow& row : table.rows)
+        for (const TableCell& c : row) texts.push_back(c.text);
+    return texts;
+}
+
+TEST(ReportPages, OutcomesShowTheirUnitsRoundedWithTheReferenceBesideTheMean) {
+    SessionReport report = TwoResultsTwoRecordings();
+    OutcomeSettings settings;
+    settings.lowHz = 4;
+    settings.highHz = 8;
+    // Uncalibrated: ratios at the kilopascal resolution, and named so.
+    report.tables = OutcomeReportTables(report, settings);
+    auto cells = CellTexts(report.tables[0]);
+    EXPECT_TRUE(Has(cells, "R4"));
+    EXPECT_FALSE(Has(cells, "[V/V"));  // page 1 names the units once
+    EXPECT_TRUE(Has(cells, "0.250"));  // R at 4 Hz of the first result
+    EXPECT_TRUE(Has(BoxTexts(Page(report, 0)),
+                    "R and X in V/V (not calibrated), AX in V/V\u00b7Hz, Fres in Hz"));
+
+    // Measured in kPa·s/L, shown in cmH2O·s/L: 0.25 and the mean 0.255 at two decimals.
+    report.measuredUnit = ImpedanceUnit::KPaSecondPerLitre;
+    report.displayUnit = ImpedanceUnit::CmH2OSecondPerLitre;
+    ReferenceReport reference;
+    reference.set = "Adults";
+    reference.outsideRange = true;
+    ReferenceResult r4{"R4", Outcome::RLow, {}, ""};
+    r4.value = {0.2, std::nullopt, 0.24, 2.1, 127.5, std::string("uln")};
+    reference.outcomes.push_back(r4);
+    report.reference = reference;
+    report.tables = OutcomeReportTables(report, settings);
+    cells = CellTexts(report.tables[0]);
+    for (const char* expected :
+         {"2.55", "2.60!", "Pred", "2.04", "2.45", "2.10!", "128", "outside the reference range"})
+        EXPECT_TRUE(Has(cells, expected)) << expected;
+    EXPECT_FALSE(Has(cells, "0.255"));
+    // The statistics and the reference rows after the mean stay together.
+    EXPECT_EQ(report.tables[0].keepTogether, report.tables[0].rows.size() - 3);
+    const auto page = BoxTexts(Page(report, 0));
+    EXPECT_TRUE(Has(page, "2.60!"));
+    EXPECT_FALSE(Has(page, "2.60! !"));
+    for (const char* expected :
+         {"R and X in cmH2O·s/L, AX in cmH2O/L", "Reference values", "Adults"})
+        EXPECT_TRUE(Has(page, expected)) << expected;
+}
+
 TEST(ReportPages, TheTrendShadesTheBreathsAndNotesTheirDx) {
     SessionReport report = TwoResultsTwoRecordings();
     report.recordings[0].bands = {{1.0, 2.5, true}, {5.0, 8.0, false}};
