@@ -206,6 +206,18 @@ void CPelmorDoc::Record() {
     state.recordingStartTime = services.clock.CalendarSeconds();
 }
 
+bool CPelmorDoc::StartTrialRecording(int seconds) {
+    if (MeasurementRunning() || RecordingTimeProblem(seconds)) return false;
+    // The measurement takes its recording time from the setup when it starts.
+    const int kept = setup.recordingTime;
+    setup.recordingTime = seconds;
+    StartMeasurement(0);
+    setup.recordingTime = kept;
+    if (!MeasurementRunning()) return false;
+    Record();
+    return RecordingActive();
+}
+
 void CPelmorDoc::Space() {
     if (!MeasurementRunning())
         StartMeasurement(0);

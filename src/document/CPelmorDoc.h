@@ -171,6 +171,9 @@ class CPelmorDoc : public RecordingSink {
     // "Start in tracking mode": the frequency choice, then the start. False on Cancel.
     bool StartTracking();
     void Record();
+    // A guided trial: sampling started and at once a recording of `seconds` (the setup keeps
+    // its own recording time). False when sampling did not start or seconds is out of range.
+    bool StartTrialRecording(int seconds);
     void Space();
     void Stop();
     // Ctrl+F: band-pass slots 0 and 1 and recompute the trend.

@@ -23,6 +23,7 @@
 #include "gui/QtShell.h"
 #include "gui/QtUserInterface.h"
 #include "gui/ToolbarIcons.h"
+#include "gui/TrialSeries.h"
 #include "gui/TrialsWindow.h"
 #include "gui/dialogs/CExcitationDlg.h"
 #include "gui/dialogs/COptionsDlg.h"
@@ -98,6 +99,7 @@ const Prompt kPrompts[] = {
     {cmd::NewSession, "Start a test session of a subject\nNew session"},
     {cmd::OpenSession, "Open a test session of the database\nOpen session"},
     {cmd::NewPhase, "Add a phase to the open session\nNew phase"},
+    {cmd::RunTrials, "Record trials one after another into the current phase\nRun trials"},
     {cmd::CloseSession, "Close the open session\nClose session"},
     {cmd::Subjects, "List, find and edit the subjects of the database\nSubjects"},
 };
@@ -148,8 +150,9 @@ CMainFrame::CMainFrame(CPelmorDoc& doc, QtUserInterface& ui, QtShell& shell)
     trials_->hide();
     LoadViewSettings(doc_.Services().profile, view_->State());
     connect(view_, &CPelmorView::Ticked, this, [this](const StatusTexts& texts) {
-        ShowStatus(texts);
         AddWrittenRecordings();
+        TickSeries();
+        ShowStatus(texts);
         UpdateCommandUi();
     });
     UpdateCommandUi();
@@ -222,7 +225,11 @@ void CMainFrame::UpdateCommandUi() {
 }
 
 void CMainFrame::ShowStatus(const StatusTexts& texts) {
-    if (texts.pane0) SetPaneZero(QString::fromStdString(*texts.pane0));
+    // A series of trials tells its countdown, its pause or its last line instead.
+    if (series_)
+        SetPaneZero(QString::fromStdString(series_->Status()));
+    else if (texts.pane0)
+        SetPaneZero(QString::fromStdString(*texts.pane0));
     panes_[1]->setText(QString::fromStdString(texts.pane1));
     panes_[2]->setText(QString::fromStdString(texts.pane2));
     panes_[3]->setText(QString::fromStdString(texts.pane3));
@@ -286,7 +293,18 @@ void CMainFrame::DefineCommands() {
             "",
             [&d] { d.SetFileName(); },
             [&d] { return d.CanSetFileName(); }});
-    Define({cmd::Space, tr("Space"), {QKeySequence(Qt::Key_Space)}, "", [&d] { d.Space(); }, {}});
+    // Space also ends the pause between guided trials.
+    Define({cmd::Space,
+            tr("Space"),
+            {QKeySequence(Qt::Key_Space)},
+            "",
+            [this, &d] {
+                if (series_ && series_->Paused())
+                    series_->StartNow(TrialSeries::Now());
+                else
+                    d.Space();
+            },
+            {}});
     Define({cmd::Filter,
             tr("Filter"),
             {QKeySequence(Qt::CTRL | Qt::Key_F)},
@@ -497,8 +515,8 @@ void CMainFrame::BuildMenus() {
     for (int i = 0; i < 8; ++i) fileMenu_->addAction(Action(cmd::RecentFile + i));
     add(fileMenu_, {0, cmd::Exit});
     UpdateRecentMenu();
-    add(menuBar()->addMenu(tr("&Session")),
-        {cmd::NewSession, cmd::OpenSession, 0, cmd::NewPhase, cmd::CloseSession, 0, cmd::Subjects});
+    add(menuBar()->addMenu(tr("&Session")), {cmd::NewSession, cmd::OpenSession, 0, cmd::NewPhase,
+                                             cmd::RunTrials, cmd::CloseSession, 0, cmd::Subjects});
     add(menuBar()->addMenu(tr("&Measurement")), {cmd::Start, cmd::StartTracking, cmd::Stop,
                                                  cmd::Record, 0, cmd::Options, cmd::SetFilename});
     add(menuBar()->addMenu(tr("E&xcitations")),

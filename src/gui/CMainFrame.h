@@ -19,6 +19,7 @@ namespace pelmor {
 
 class CPelmorView;
 class QtShell;
+class TrialSeries;
 class TrialsWindow;
 class QtUserInterface;
 
@@ -89,6 +90,8 @@ class CMainFrame : public QMainWindow {
     // At start-up: the session still open when the program last ended, offered for reopening.
     void OfferToReopenSession();
     TrialsWindow* Trials() const { return trials_; }
+    // "Run Trials…" under way or just ended (its last line still shown); none otherwise.
+    const TrialSeries* Series() const { return series_.get(); }
 
   protected:
     bool event(QEvent* event) override;
@@ -115,6 +118,9 @@ class CMainFrame : public QMainWindow {
     void AddWrittenRecordings();
     // "Import from files" while a session is open: the files as trials of the current phase.
     void ImportIntoSession(const std::vector<std::string>& paths);
+    // "Run Trials…": the dialog, then the series; advanced on every tick.
+    void RunTrials();
+    void TickSeries();
     bool SetTrialIncluded(int trial, bool included);
     void ReportStoreError(const std::string& text);
     // "Export report...": the marked stored results and their recordings as a PDF.
@@ -163,6 +169,7 @@ class CMainFrame : public QMainWindow {
     std::unique_ptr<SessionStore> store_;
     std::optional<Session> session_;
     TrialsWindow* trials_ = nullptr;
+    std::unique_ptr<TrialSeries> series_;
 };
 
 // "SUBJECTID DATE" of a session, with "(training session)" for one.

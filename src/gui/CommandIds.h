@@ -108,5 +108,6 @@ enum : int {
     NewPhase,
     CloseSession,
     Subjects,
+    RunTrials,
 };
 }  // namespace pelmor::cmd

@@ -18,6 +18,7 @@
 #include "gui/CMainFrame.h"
 #include "gui/CPelmorView.h"
 #include "gui/CommandIds.h"
+#include "gui/TrialSeries.h"
 #include "gui/TrialsWindow.h"
 #include "gui/dialogs/SessionDialogs.h"
 #include "platform/Profile.h"
@@ -39,6 +40,14 @@ QString SessionDate(const std::string& started) {
     const QDateTime t = QDateTime::fromString(QString::fromStdString(started), Qt::ISODate);
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
                        : QString::fromStdString(started.substr(0, 10));
+}
+
+// A trial's verdict as the series reports it.
+std::string TrialVerdictLine(const Trial& trial) { return trial.fileName; }
+
+// The current phase's verdict.
+std::string PhaseVerdictLine(const Session& session) {
+    return session.phases.empty() ? std::string() : session.phases.back().name;
 }
 
 }  // namespace
@@ -139,6 +148,14 @@ void CMainFrame::DefineSessionCommands() {
                 RefreshSession();
             },
             open});
+    Define({cmd::RunTrials,
+            QString::fromUtf8("&Run Trials\u2026"),
+            {},
+            "",
+            [this] { RunTrials(); },
+            [this] {
+                return session_ && !doc_.MeasurementRunning() && !(series_ && series_->Running());
+            }});
     Define({cmd::CloseSession, tr("&Close Session"), {}, "", [this] { CloseSession(); }, open});
     Define({cmd::Subjects,
             QString::fromUtf8("&Subjects\u2026"),
@@ -189,6 +206,7 @@ bool CMainFrame::OpenSessionNumber(int64_t number) {
 
 void CMainFrame::CloseSession() {
     if (!session_) return;
+    series_.reset();
     session_.reset();
     doc_.Services().profile.WriteString(kDatabaseSection, kOpenSessionKey, "");
     doc_.ProposeRecordingTitle("");
@@ -303,6 +321,42 @@ void CMainFrame::AddWrittenRecordings() {
         }
     }
     RefreshSession();
+}
+
+void CMainFrame::RunTrials() {
+    if (!session_ || doc_.MeasurementRunning() || (series_ && series_->Running())) return;
+    CRunTrialsDlg dialog(this);
+    if (RunDialog(runSessionDialog, dialog) != QDialog::Accepted) return;
+    TrialSeries::Hooks hooks;
+    hooks.startTrial = [this](int seconds) { return doc_.StartTrialRecording(seconds); };
+    hooks.measuring = [this] { return doc_.MeasurementRunning(); };
+    hooks.recordedSeconds = [this] {
+        const double rate = doc_.Setup().sampleRate;
+        return rate > 0 ? doc_.State().recordedFrames.load() / rate : 0.0;
+    };
+    hooks.trialsInPhase = [this] {
+        return session_ && !session_->phases.empty()
+                   ? static_cast<int>(session_->phases.back().trials.size())
+                   : 0;
+    };
+    hooks.lastVerdict = [this] {
+        return session_ && !session_->phases.empty() && !session_->phases.back().trials.empty()
+                   ? TrialVerdictLine(session_->phases.back().trials.back())
+                   : std::string();
+    };
+    hooks.phaseLine = [this] { return session_ ? PhaseVerdictLine(*session_) : std::string(); };
+    series_ = std::make_unique<TrialSeries>(dialog.Trials(), dialog.Seconds(), std::move(hooks));
+    series_->Begin(TrialSeries::Now());
+    ShowStatus({});
+    UpdateCommandUi();
+}
+
+void CMainFrame::TickSeries() {
+    if (!series_) return;
+    if (series_->Running())
+        series_->Tick(TrialSeries::Now());
+    else if (doc_.MeasurementRunning())
+        series_.reset();  // the series' last line stays until sampling starts again
 }
 
 void CMainFrame::ImportIntoSession(const std::vector<std::string>& paths) {

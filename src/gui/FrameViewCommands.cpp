@@ -10,6 +10,7 @@
 #include "gui/CMainFrame.h"
 #include "gui/CPelmorView.h"
 #include "gui/CommandIds.h"
+#include "gui/TrialSeries.h"
 #include "gui/dialogs/DisplayDialogs.h"
 #include "platform/Shell.h"
 
@@ -143,8 +144,10 @@ void CMainFrame::DefineStoredCommands() {
             tr("Leave full screen"),
             {QKeySequence(Qt::Key_Escape)},
             "",
-            [&d, &v] {
+            [this, &d, &v] {
                 v.storedFullScreen = false;
+                // Esc also ends a series of trials: no further trial after the one under way.
+                if (series_ && series_->Running()) series_->End(TrialSeries::Now());
                 if (d.MeasurementRunning()) d.Stop();
             },
             {}});

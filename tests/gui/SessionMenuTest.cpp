@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "gui/CommandIds.h"
 #include "gui/QtShell.h"
 #include "gui/QtUserInterface.h"
+#include "gui/TrialSeries.h"
 #include "gui/TrialsWindow.h"
 #include "gui/dialogs/DialogSupport.h"
 #include "gui/dialogs/SessionDialogs.h"
@@ -336,6 +338,76 @@ TEST_F(SessionMenuFixture, TrialsWindowAndOutcomesJudgeTheMeanByTheSessionsRefer
     NewSession("W3", false);
     EXPECT_EQ(Stored().impedanceUnit, kUncalibratedUnit);
     EXPECT_EQ(Stored().referenceSet, "Aarli IOS adults");
+}
+
+// Run Trials… with the numbers given; Space ends each pause, Esc (endAfter > 0) the series in
+// the pause after that trial. Returns the status bar's texts as they changed.
+std::vector<std::string> RunSeries(SessionMenuFixture& f, int trials, int seconds,
+                                   int endAfter = 0) {
+    f.dialogs.push_back([=](QDialog& d) {
+        Child<QSpinBox>(d, "trials")->setValue(trials);
+        Child<QSpinBox>(d, "seconds")->setValue(seconds);
+        d.accept();
+        return d.result();
+    });
+    std::vector<std::string> shown;
+    EXPECT_TRUE(f.frame->RunCommand(cmd::RunTrials));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (f.frame->Series() && f.frame->Series()->Running() &&
+           std::chrono::steady_clock::now() < until) {
+        f.frame->View()->Tick();
+        const std::string pane = f.frame->PaneText(0).toStdString();
+        if (shown.empty() || shown.back() != pane) shown.push_back(pane);
+        if (f.frame->Series()->Paused()) {
+            const bool end =
+                endAfter > 0 && static_cast<int>(f.frame->Series()->Verdicts().size()) >= endAfter;
+            EXPECT_TRUE(f.frame->RunCommand(end ? cmd::LeaveFullScreen : cmd::Space));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(f.frame->Series()->Running()) << "the series did not end";
+    f.frame->View()->Tick();
+    shown.push_back(f.frame->PaneText(0).toStdString());
+    return shown;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+}
+
+TEST_F(SessionMenuFixture, RunTrialsRecordsTheSeriesWithItsCountdownPausesAndVerdicts) {
+    EXPECT_FALSE(frame->Action(cmd::RunTrials)->isEnabled());  // no session
+    NewSession("LAB-0100", false);
+    test::UseTwelveHarmonics(*doc);
+    const int recordingTime = doc->Setup().recordingTime;
+    const bool modified = doc->Modified();
+    const std::vector<std::string> shown = RunSeries(*this, 2, 16);
+    EXPECT_TRUE(AnyStartsWith(shown, "Trial 1 of 2 \u2014 ")) << shown.front();
+    EXPECT_TRUE(AnyStartsWith(shown, "Trial 2 of 2 \u2014 "));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) {
+        return t.size() > 7 && t.compare(t.size() - 7, 7, " s left") == 0;
+    }));
+    EXPECT_TRUE(
+        AnyStartsWith(shown, "Next trial in 10 s \u2014 Space starts it now, Esc ends the series"));
+    const std::vector<std::string> verdicts = frame->Series()->Verdicts();
+    ASSERT_EQ(verdicts.size(), 2u);
+    EXPECT_TRUE(verdicts[0].rfind("Trial 1 of 2: ", 0) == 0) << verdicts[0];
+    EXPECT_TRUE(verdicts[1].rfind("Trial 2 of 2: ", 0) == 0) << verdicts[1];
+    // The trials are the phase's, of the length asked; the setup keeps its recording time.
+    Session s = Stored();
+    ASSERT_EQ(s.phases[0].trials.size(), 2u);
+    for (const Trial& t : s.phases[0].trials)
+        EXPECT_NEAR(t.durationSeconds, 16, 0.1);  // to the block that reached 16 s
+    EXPECT_EQ(doc->Setup().recordingTime, recordingTime);
+    EXPECT_EQ(doc->Modified(), modified);
+    // The series' last line stays in the status bar.
+    EXPECT_EQ(shown.back(), frame->Series()->Status());
+
+    // Esc in the pause after the first trial ends the series there.
+    RunSeries(*this, 3, 16, 1);
+    EXPECT_EQ(frame->Series()->Verdicts().size(), 1u);
+    EXPECT_EQ(Stored().phases[0].trials.size(), 3u);
 }
 
 TEST_F(SessionMenuFixture, OpenSessionSearchesTheListAndSubjectsEditsOne) {

@@ -12,10 +12,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/MeasurementSetup.h"
 #include "gui/dialogs/DialogSupport.h"
 
 namespace pelmor {
@@ -307,6 +309,27 @@ void CNewPhaseDlg::accept() {
     }
     QDialog::accept();
 }
+
+// ---------------------------------------------------------------- Run Trials
+
+CRunTrialsDlg::CRunTrialsDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Run Trials"));
+    auto* form = new QFormLayout(this);
+    trials_ = new QSpinBox(this);
+    trials_->setObjectName(QStringLiteral("trials"));
+    trials_->setRange(1, kMaxTrials);
+    trials_->setValue(3);
+    seconds_ = new QSpinBox(this);
+    seconds_->setObjectName(QStringLiteral("seconds"));
+    seconds_->setRange(kMinSeconds, kMaxRecordingTime);
+    seconds_->setValue(30);
+    form->addRow(tr("Trials:"), trials_);
+    form->addRow(tr("Duration [s]:"), seconds_);
+    AddOkCancel(this);
+}
+
+int CRunTrialsDlg::Trials() const { return trials_->value(); }
+int CRunTrialsDlg::Seconds() const { return seconds_->value(); }
 
 // ---------------------------------------------------------------- Subjects
 

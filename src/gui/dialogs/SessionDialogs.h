@@ -18,6 +18,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QSpinBox;
 class QTreeWidget;
 
 namespace pelmor {
@@ -108,6 +109,20 @@ class CNewPhaseDlg : public QDialog {
 
   private:
     QLineEdit *name_, *note_;
+};
+
+// "Run Trials": how many trials (1 to 8, 3 at first) of how many seconds (at least 16, 30 at
+// first) the series records into the current phase.
+class CRunTrialsDlg : public QDialog {
+  public:
+    static constexpr int kMaxTrials = 8;
+    static constexpr int kMinSeconds = 16;
+    explicit CRunTrialsDlg(QWidget* parent);
+    int Trials() const;
+    int Seconds() const;
+
+  private:
+    QSpinBox *trials_, *seconds_;
 };
 
 // "Subjects": the subjects with a search; "New…" and "Edit…" open the subject editor.
