@@ -9,8 +9,8 @@ namespace pelmor {
 BreathMarks MarkBreaths(const BreathAnalysis& a) {
     BreathMarks marks;
     for (const Breath& b : a.breaths)
-        marks.bands.push_back(b.accepted ? BreathBand{b.start, b.expirationStart, true}
-                                         : BreathBand{b.start, b.endTime, false});
+        marks.bands.push_back(b.accepted ? BreathBand{b.start, b.expirationStart, true, {}}
+                                         : BreathBand{b.start, b.endTime, false, b.reason});
     if (a.summary.dx.mean)
         marks.note =
             Format("dX=%lg", *a.summary.dx.mean) + (a.summary.flowLimitation ? " EFL" : "");
@@ -19,7 +19,8 @@ BreathMarks MarkBreaths(const BreathAnalysis& a) {
 
 void AddBreathBands(CPlotGraph& graph, const std::vector<BreathBand>& bands) {
     for (const BreathBand& b : bands)
-        graph.AddBand(b.from, b.to, b.accepted ? kInspirationBand : kRefusedBand);
+        graph.AddBand(b.from, b.to, b.accepted ? kInspirationBand : kRefusedBand,
+                      b.accepted ? std::string() : b.reason);
 }
 
 }  // namespace pelmor

@@ -13,10 +13,11 @@ namespace pelmor {
 class CPlotGraph;
 
 // A shaded stretch of a trend's time axis: an accepted breath's inspiration, or a whole refused
-// breath.
+// breath with the reason it was refused (written in the band where it fits).
 struct BreathBand {
     double from = 0, to = 0;  // s
     bool accepted = true;
+    std::string reason;
 };
 
 // The bands of every breath of an analysis, and the note of the record's dX: "dX=%lg", then

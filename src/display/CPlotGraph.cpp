@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/NumberFormat.h"
+#include "display/Palette.h"
 
 namespace pelmor {
 
@@ -363,6 +364,14 @@ void CPlotGraph::DrawBands() {
         const int32_t left = std::max(f.left + 1, ToPixel(lo, 0).x);
         const int32_t right = std::min(f.right - 1, ToPixel(hi, 0).x + 1);
         if (right > left) surface_.FillSolid({left, f.top + 1, right, f.bottom - 1}, b.color);
+        // The label only where it fits between the band's edges.
+        const SurfaceSize text = b.label.empty() ? SurfaceSize{} : surface_.TextExtent(b.label);
+        if (b.label.empty() || text.cx + 4 > right - left || text.cy + 4 > f.bottom - f.top)
+            continue;
+        const Color old = surface_.SetTextColor(kBandLabel);
+        surface_.DrawTextInBox({left, f.top + 2, right, f.top + 2 + text.cy}, b.label,
+                               TextAlign::Center, false);
+        surface_.SetTextColor(old);
     }
 }
 

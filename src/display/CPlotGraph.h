@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/PlotCurve.h"
@@ -73,7 +74,10 @@ class CPlotGraph {
                          PlotValueTransform yTransform = nullptr);
     // A shaded stretch of x values from x0 to x1, filled over the chart's whole height behind
     // the grid and the curves (only its part inside the x range shows).
-    void AddBand(double x0, double x1, Color color) { bands_.push_back({x0, x1, color}); }
+    // label: written at the band's top when the band is wide enough for it ("" for none).
+    void AddBand(double x0, double x1, Color color, std::string label = "") {
+        bands_.push_back({x0, x1, color, std::move(label)});
+    }
     // Convenience for the common case of double arrays.
     void AddCurve(int32_t count, const double* x, const double* y, uint32_t flags, Color color) {
         AddCurve(count, static_cast<const void*>(x), static_cast<const void*>(y), flags, color);
@@ -147,6 +151,7 @@ class CPlotGraph {
     struct Band {
         double x0, x1;
         Color color;
+        std::string label;
     };
     std::vector<Band> bands_;
 };

@@ -21,5 +21,6 @@ inline constexpr Color kFlagged = 0x0000C8;   // a report table's cell outside i
 // grey.
 inline constexpr Color kInspirationBand = 0xC8F0D2;
 inline constexpr Color kRefusedBand = 0xE1E1E1;
+inline constexpr Color kBandLabel = 0x505050;  // a refused breath's reason in its band
 
 }  // namespace pelmor

@@ -155,7 +155,9 @@ TEST(ReportPages, OutcomesShowTheirUnitsRoundedWithTheReferenceBesideTheMean) {
 
 TEST(ReportPages, TheTrendShadesTheBreathsAndNotesTheirDx) {
     SessionReport report = TwoResultsTwoRecordings();
-    report.recordings[0].bands = {{1.0, 2.5, true}, {5.0, 8.0, false}};
+    // A refused breath says why where its band has room: the narrow one keeps quiet.
+    report.recordings[0].bands = {
+        {1.0, 2.5, true, ""}, {5.0, 8.0, false, "cough"}, {9.0, 9.02, false, "leak"}};
     report.recordings[0].trendNote = "dX=0.31 EFL";
     const RecordingSurface s = Page(report, 1);
     int accepted = 0, refused = 0;
@@ -164,8 +166,10 @@ TEST(ReportPages, TheTrendShadesTheBreathsAndNotesTheirDx) {
         refused += c.color == 0xE1E1E1;
     }
     EXPECT_EQ(accepted, 1);
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(refused, 2);
     EXPECT_TRUE(Has(BoxTexts(s), "dX=0.31 EFL"));
+    EXPECT_TRUE(Has(BoxTexts(s), "cough"));
+    EXPECT_FALSE(Has(BoxTexts(s), "leak"));
     const RecordingSurface plain = Page(report, 2);
     EXPECT_EQ(plain.Calls(SurfaceOp::FillSolid).size(), 1u);  // the white sheet only
 }
