@@ -168,7 +168,11 @@ int CPelmorDoc::StartMeasurement(int mode) {
                     calculator.frequencyHz + calculator.frequencyCount))
         fitRequest |= kFitFrequencyAxis;
     calculator.workingCalibration = calculator.loadedCalibration;
-    if (!calculator.PrepareCalibration(activeExcitation, services.ui)) return 1;
+    if (askCalibration_) {
+        if (!calculator.PrepareCalibration(activeExcitation, services.ui)) return 1;
+    } else {
+        calculator.calibrationOff = calculator.CalibrationCovers(activeExcitation) ? 0 : 1;
+    }
     setup.measurementMode = mode;
     if ((setup.channelMask & 0xFF) == 0) {
         services.ui.ShowMessage("No channels are selected");
@@ -206,12 +210,14 @@ void CPelmorDoc::Record() {
     state.recordingStartTime = services.clock.CalendarSeconds();
 }
 
-bool CPelmorDoc::StartTrialRecording(int seconds) {
+bool CPelmorDoc::StartTrialRecording(int seconds, bool first) {
     if (MeasurementRunning() || RecordingTimeProblem(seconds)) return false;
     // The measurement takes its recording time from the setup when it starts.
     const int kept = setup.recordingTime;
     setup.recordingTime = seconds;
+    askCalibration_ = first;
     StartMeasurement(0);
+    askCalibration_ = true;
     setup.recordingTime = kept;
     if (!MeasurementRunning()) return false;
     Record();

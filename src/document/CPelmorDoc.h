@@ -172,8 +172,12 @@ class CPelmorDoc : public RecordingSink {
     bool StartTracking();
     void Record();
     // A guided trial: sampling started and at once a recording of `seconds` (the setup keeps
-    // its own recording time). False when sampling did not start or seconds is out of range.
-    bool StartTrialRecording(int seconds);
+    // its own recording time). A later trial of a series (first false) does not ask again
+    // whether to go on without a calibration that misses some excitation frequency. False when
+    // sampling did not start or seconds is out of range.
+    bool StartTrialRecording(int seconds, bool first = true);
+    // Whether the next recording's file name has been chosen (else the save dialog asks).
+    bool RecordingNameChosen() const;
     void Space();
     void Stop();
     // Ctrl+F: band-pass slots 0 and 1 and recompute the trend.
@@ -402,6 +406,8 @@ class CPelmorDoc : public RecordingSink {
     std::optional<std::vector<StoredResult>> outcomeBaseline;
     // The signal selected after a saved recording, -1 when there is none to take over.
     std::atomic<int> signalAfterRecording{-1};
+    // False while a later trial of a series starts: the calibration question was answered.
+    bool askCalibration_ = true;
     // Set by the save step when a recording ended; the user-interface thread then shows the
     // whole record (TakeAcquisitionResults).
     std::atomic<int> recordingEnded{0};

@@ -70,6 +70,11 @@ void CPelmorDoc::ProposeRecordingTitle(const std::string& title) {
     naming.baseNameChosen = false;
 }
 
+bool CPelmorDoc::RecordingNameChosen() const {
+    std::lock_guard<std::mutex> lock(namingMutex);
+    return naming.baseNameChosen;
+}
+
 std::vector<CPelmorDoc::WrittenRecording> CPelmorDoc::TakeWrittenRecordings() {
     std::lock_guard<std::mutex> lock(namingMutex);
     return std::exchange(writtenRecordings, {});

@@ -327,8 +327,12 @@ void CMainFrame::RunTrials() {
     if (!session_ || doc_.MeasurementRunning() || (series_ && series_->Running())) return;
     CRunTrialsDlg dialog(this);
     if (RunDialog(runSessionDialog, dialog) != QDialog::Accepted) return;
+    // The files' name is chosen before the first trial, not in the middle of the series.
+    if (!doc_.RecordingNameChosen() && !doc_.SetFileName()) return;
     TrialSeries::Hooks hooks;
-    hooks.startTrial = [this](int seconds) { return doc_.StartTrialRecording(seconds); };
+    hooks.startTrial = [this](int seconds, int number) {
+        return doc_.StartTrialRecording(seconds, number == 1);
+    };
     hooks.measuring = [this] { return doc_.MeasurementRunning(); };
     hooks.recordedSeconds = [this] {
         const double rate = doc_.Setup().sampleRate;

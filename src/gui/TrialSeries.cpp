@@ -27,7 +27,9 @@ bool TrialSeries::Begin(double now) {
 
 void TrialSeries::StartTrial(double now) {
     ++current_;
-    if (!hooks_.startTrial(seconds_)) {
+    state_ = State::Starting;
+    status_ = Format("Trial %d of %d \u2014 starting", current_, trials_);
+    if (!hooks_.startTrial(seconds_, current_)) {
         Finish(Format("The series ended: trial %d of %d could not start.", current_, trials_));
         return;
     }
@@ -81,6 +83,7 @@ void TrialSeries::Tick(double now) {
                              static_cast<int>(std::ceil(left)));
             return;
         }
+        case State::Starting:
         case State::Done:
             return;
     }

@@ -13,12 +13,13 @@ namespace pelmor {
 class TrialSeries {
   public:
     struct Hooks {
-        std::function<bool(int seconds)> startTrial;  // sampling and the recording; false: refused
-        std::function<bool()> measuring;              // the trial's measurement still runs
-        std::function<double()> recordedSeconds;      // of the recording under way
-        std::function<int()> trialsInPhase;           // the current phase's trials so far
-        std::function<std::string()> lastVerdict;     // the verdict of the phase's last trial
-        std::function<std::string()> phaseLine;       // the phase's verdict
+        // Sampling and the recording of trial `number` (from 1); false: it did not start.
+        std::function<bool(int seconds, int number)> startTrial;
+        std::function<bool()> measuring;           // the trial's measurement still runs
+        std::function<double()> recordedSeconds;   // of the recording under way
+        std::function<int()> trialsInPhase;        // the current phase's trials so far
+        std::function<std::string()> lastVerdict;  // the verdict of the phase's last trial
+        std::function<std::string()> phaseLine;    // the phase's verdict
     };
     static constexpr double kPauseSeconds = 10;
     // How long a trial whose measurement ended may take to reach the session.
@@ -45,7 +46,9 @@ class TrialSeries {
     const std::vector<std::string>& Verdicts() const { return verdicts_; }
 
   private:
-    enum class State { Recording, Arriving, Pause, Done };
+    // Starting: the trial's start is under way (it may ask the user, and the ticks go on
+    // meanwhile: they wait).
+    enum class State { Starting, Recording, Arriving, Pause, Done };
     void StartTrial(double now);
     void Finish(const std::string& line);
 
