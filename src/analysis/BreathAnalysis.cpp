@@ -125,6 +125,82 @@ BreathSummary Summarise(const std::vector<Breath>& breaths, double threshold) {
     return summary;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const std::size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + mid, values.end());
+    const double upper = values[mid];
+    if (values.size() % 2 == 1) return upper;
+    return 0.5 * (upper + *std::max_element(values.begin(), values.begin() + mid));
+}
+
+// The longest run of samples in [first, end) with |q| below limit, in samples.
+int LongestQuietRun(const double* q, int first, int end, double limit) {
+    int longest = 0, run = 0;
+    for (int i = first; i < end; ++i) {
+        run = std::fabs(q[i]) < limit ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Whether v lies further from the median m of its quantity than both limits allow.
+bool Outlying(double v, double m, double scaledMad, const BreathSettings& s) {
+    const double d = std::fabs(v - m);
+    return d > s.outlierMads * scaledMad && d > s.outlierPercent / 100.0 * std::fabs(m);
+}
+
+// The artefact reasons, in their order, for the breaths that no earlier reason refused.
+void FindArtefacts(const double* q, double fs, double sign, const BreathSettings& s,
+                   std::vector<Breath>& breaths) {
+    if (breaths.empty()) return;
+    std::vector<double> peaks;
+    peaks.reserve(breaths.size());
+    for (const Breath& b : breaths) {
+        double peak = 0;
+        for (int i = b.inspirationFirst; i < b.end; ++i) peak = std::max(peak, std::fabs(q[i]));
+        peaks.push_back(peak);
+    }
+    const double medianPeak = Median(peaks);
+    const double coughLimit = s.coughFactor * medianPeak;
+    const double quietLimit = s.closurePercent / 100.0 * medianPeak;
+    for (std::size_t k = 0; k < breaths.size(); ++k) {
+        Breath& b = breaths[k];
+        if (!b.reason.empty()) continue;
+        double expired = 0;
+        for (int i = b.expirationFirst; i < b.end; ++i) expired -= sign * q[i];
+        expired /= fs;
+        if (peaks[k] > coughLimit)
+            b.reason = "cough";
+        else if (LongestQuietRun(q, b.inspirationFirst, b.end, quietLimit) / fs >=
+                 s.closureSeconds - kDurationTolerance)
+            b.reason = "glottis closure or swallow";
+        else if (std::fabs(expired - b.vt) > s.leakFraction * b.vt)
+            b.reason = "leak";
+    }
+
+    std::vector<Breath*> kept;
+    for (Breath& b : breaths)
+        if (b.reason.empty()) kept.push_back(&b);
+    if (static_cast<int>(kept.size()) < kOutlierMinimumBreaths) return;
+    constexpr double kMadScale = 1.4826;
+    double Breath::*const quantities[] = {&Breath::rInsp, &Breath::rExp, &Breath::xInsp,
+                                          &Breath::xExp};
+    std::vector<bool> outlying(kept.size(), false);
+    for (double Breath::*field : quantities) {
+        std::vector<double> values;
+        for (const Breath* b : kept) values.push_back(b->*field);
+        const double m = Median(values);
+        std::vector<double> deviations;
+        for (double v : values) deviations.push_back(std::fabs(v - m));
+        const double scaledMad = kMadScale * Median(deviations);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            if (Outlying(values[k], m, scaledMad, s)) outlying[k] = true;
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (outlying[k]) kept[k]->reason = "outlier";
+}
+
 }  // namespace
 
 BreathAnalysis AnalyseBreaths(const BreathRecord& record, const BreathSettings& settings) {
@@ -179,9 +255,12 @@ BreathAnalysis AnalyseBreaths(const BreathRecord& record, const BreathSettings& 
             b.reason = "phase shorter than the analysis window";
         else if (!in.positiveR || !out.positiveR)
             b.reason = "R <= 0";
+        result.breaths.push_back(std::move(b));
+    }
+    FindArtefacts(q, fs, sign, settings, result.breaths);
+    for (Breath& b : result.breaths) {
         b.accepted = b.reason.empty();
         b.flowLimited = b.accepted && b.dx >= settings.flowLimitationThreshold;
-        result.breaths.push_back(std::move(b));
     }
     result.summary = Summarise(result.breaths, settings.flowLimitationThreshold);
     return result;

@@ -15,7 +15,8 @@ struct AnalysisInputs;
 // What the breath-by-breath analysis is told: the plausible phase durations (inclusive, in
 // seconds, allowing for the rounding of sample times), which flow direction is inspiration, and
 // the within-breath reactance difference that marks expiratory flow limitation (in the impedance's
-// unit).
+// unit). The artefact thresholds are those of AcceptabilitySettings (profile section
+// "Acceptability").
 struct BreathSettings {
     double inspirationMin = 0.0;
     double inspirationMax = 10.0;
@@ -23,7 +24,22 @@ struct BreathSettings {
     double expirationMax = 10.0;
     int inspiratoryFlowSign = 1;  // +1: inspiration is positive flow, -1: negative
     double flowLimitationThreshold = 0.28;
+    // "cough": a sample's |q| above coughFactor × the median over the breaths of their peak |q|.
+    double coughFactor = 3.0;
+    // "glottis closure or swallow": |q| below closurePercent % of that median for at least
+    // closureSeconds.
+    double closureSeconds = 0.3;
+    double closurePercent = 5.0;
+    // "leak": |VT exp - VT insp| above leakFraction × VT insp.
+    double leakFraction = 0.25;
+    // "outlier": R or X of a phase more than outlierMads scaled MADs and more than
+    // outlierPercent % of the median's magnitude from the median of the breaths not refused.
+    double outlierMads = 3.0;
+    double outlierPercent = 10.0;
 };
+
+// The breaths that the outlier rule needs at the least (not refused by another reason).
+inline constexpr int kOutlierMinimumBreaths = 5;
 
 // One complete breath of the record. Sample indexes are into the breathing flow: the
 // inspiration is [inspirationFirst, expirationFirst), the expiration [expirationFirst, end).
@@ -98,7 +114,9 @@ struct BreathRecord {
 // from the samples; R and X of a phase are the means of its estimates (of that phase, whole
 // window within it). Refusals in order: "Ti out of range", "Te out of range", "phase shorter
 // than the analysis window" (no such estimate in the inspiration or the expiration), "R <= 0"
-// (an estimate used with R not above 0).
+// (an estimate used with R not above 0); then the artefacts: "cough", "glottis closure or
+// swallow", "leak", "outlier" (see BreathSettings; a run of k samples lasts k / fs). The summary
+// is formed after every refusal.
 BreathAnalysis AnalyseBreaths(const BreathRecord& record, const BreathSettings& settings);
 
 // The within-breath estimates of the record in slots 0, 1 and 2 of the trace buffers at the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/Acceptability.h"
 #include "document/CPelmorDoc.h"
 #include "export/ImpedanceTables.h"
 #include "platform/Clock.h"
@@ -110,7 +111,7 @@ BreathSettings CPelmorDoc::BreathAnalysisSettings() const {
     s.expirationMax = breathing.expirationMax;
     s.inspiratoryFlowSign = breathing.inspiratoryFlowSign < 0 ? -1 : 1;
     s.flowLimitationThreshold = breathing.flowLimitationThreshold;
-    return s;
+    return WithArtefactThresholds(s, LoadAcceptabilitySettings(services.profile));
 }
 
 bool CPelmorDoc::HandOutImpedanceWindowData(bool toSpreadsheet) {

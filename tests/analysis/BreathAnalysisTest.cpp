@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ Trend FromFlow(const std::vector<double>& q, double r = 1.0) {
 
 BreathAnalysis Analyse(const Trend& trend, const BreathSettings& settings = {}, int window = 1) {
     return test::SampleBreaths(trend.q, trend.r, trend.x, settings, trend.sampleRate, window);
+}
+
+// The hand-made flows below are square steps at one sample a second, neither volume-balanced
+// nor free of pauses: the artefact rules (tested on sampled breathing of their own) are off.
+BreathAnalysis AnalysePhases(const Trend& trend, BreathSettings settings = {}, int window = 1) {
+    const double off = std::numeric_limits<double>::infinity();
+    settings.coughFactor = settings.closureSeconds = settings.leakFraction = settings.outlierMads =
+        off;
+    return Analyse(trend, settings, window);
 }
 
 struct Expected {
@@ -139,7 +149,7 @@ TEST(BreathAnalysis, HandMadeTrendsGiveTheirExactBreathLists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BreathAnalysis a = Analyse(c.trend, c.settings, c.window);
+        const BreathAnalysis a = AnalysePhases(c.trend, c.settings, c.window);
         ASSERT_EQ(a.breaths.size(), c.breaths.size());
         int accepted = 0;
         for (std::size_t k = 0; k < c.breaths.size(); ++k) {
@@ -165,7 +175,7 @@ TEST(BreathAnalysis, MeansVolumeFlowLimitationAndSummary) {
     for (int i : {9, 10}) trend.x[i] = -0.2;
     trend.r = {1, 1, 2, 4, 1, 1, 1, 3, 3, 2, 2, 1};
 
-    const BreathAnalysis a = Analyse(trend);
+    const BreathAnalysis a = AnalysePhases(trend);
     ASSERT_EQ(a.breaths.size(), 2u);
     const Breath& b = a.breaths[0];
     EXPECT_EQ(b.inspirationFirst, 2);
@@ -196,7 +206,7 @@ TEST(BreathAnalysis, MeansVolumeFlowLimitationAndSummary) {
     EXPECT_DOUBLE_EQ(*s.estimatesPerBreath, 4.5);  // 2 + 3 and 2 + 2 one-sample estimates
 
     // Windows of two samples: only those wholly inside their phase count.
-    const BreathAnalysis wide = Analyse(trend, {}, 2);
+    const BreathAnalysis wide = AnalysePhases(trend, {}, 2);
     EXPECT_EQ(wide.breaths[0].inspirationEstimates, 1);
     EXPECT_EQ(wide.breaths[0].expirationEstimates, 2);
     EXPECT_DOUBLE_EQ(wide.breaths[0].rInsp, 2);  // the window from sample 2, not the one from 3
@@ -206,7 +216,7 @@ TEST(BreathAnalysis, MeansVolumeFlowLimitationAndSummary) {
 
     BreathSettings lower;
     lower.flowLimitationThreshold = 0.1;  // at the threshold counts as flow-limited
-    const BreathAnalysis flagged = Analyse(trend, lower);
+    const BreathAnalysis flagged = AnalysePhases(trend, lower);
     EXPECT_EQ(flagged.summary.flowLimited, 2);
     EXPECT_TRUE(flagged.summary.flowLimitation);
 
@@ -214,7 +224,7 @@ TEST(BreathAnalysis, MeansVolumeFlowLimitationAndSummary) {
     // but no SD or CoV, and a zero mean has no CoV.
     trend.r[3] = -1;
     trend.x = std::vector<double>(trend.q.size(), 0.0);
-    const BreathAnalysis one = Analyse(trend, lower);
+    const BreathAnalysis one = AnalysePhases(trend, lower);
     EXPECT_FALSE(one.breaths[0].accepted);
     EXPECT_FALSE(one.breaths[0].flowLimited);
     EXPECT_EQ(one.summary.accepted, 1);
@@ -224,14 +234,14 @@ TEST(BreathAnalysis, MeansVolumeFlowLimitationAndSummary) {
     EXPECT_FALSE(one.summary.flowLimitation);  // mean dX 0 below 0.1
 
     trend.r[8] = -1;  // nothing accepted: no statistics, no flow limitation
-    const BreathAnalysis none = Analyse(trend, lower);
+    const BreathAnalysis none = AnalysePhases(trend, lower);
     EXPECT_EQ(none.summary.accepted, 0);
     EXPECT_FALSE(none.summary.dx.mean.has_value());
     EXPECT_FALSE(none.summary.flowLimitation);
 
     Trend twoZeroMeans = FromFlow(kStartsInExpiration);
     twoZeroMeans.x = {0, 0, 1, 1, 0, 0, 0, -1, -1, 0, 0, 0};
-    const BreathAnalysis zero = Analyse(twoZeroMeans);
+    const BreathAnalysis zero = AnalysePhases(twoZeroMeans);
     EXPECT_DOUBLE_EQ(*zero.summary.xInsp.mean, 0);
     EXPECT_TRUE(zero.summary.xInsp.sd.has_value());
     EXPECT_FALSE(zero.summary.xInsp.cov.has_value());
