@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "analysis/CalibrationTable.h"
 #include "core/MeasurementSetup.h"
@@ -108,6 +110,11 @@ class ImpedanceCalculator {
     // Ensemble spectrum and coherence over the whole periods of [t0, t1] (0, 0: the whole
     // record), and the breathing estimate of slot 2 over it. 0 when a period was analysed.
     int AnalyseInterval(const AnalysisInputs& in, double t0, double t1);
+    // The same ensemble over only those of its whole periods that lie entirely within one of
+    // spans ([from, to] in s, on the record's time axis, within half a sample). 0 when a period
+    // was analysed.
+    int AnalyseIntervalWithin(const AnalysisInputs& in, double t0, double t1,
+                              std::span<const std::pair<double, double>> spans);
     // Band-passes slots 0 and 1 (4 Hz to 3 Hz above the last active frequency) and recomputes
     // the trend. Refused (1) while a measurement runs and when there are no active frequencies.
     int BandPassChannels(const AnalysisInputs& in, UserInterface& ui);
@@ -170,6 +177,10 @@ class ImpedanceCalculator {
 
   private:
     int ActiveCount() const;
+    // The ensemble of AnalyseInterval, over the periods within spans unless every period counts:
+    // 0 when a period was analysed, 1 when none, -1 when the period is no usable block.
+    int EnsembleOverPeriods(const AnalysisInputs& in, double t0, double t1, bool everyPeriod,
+                            std::span<const std::pair<double, double>> spans);
     // Zeroes the trend's points (R, X, time and flow) up to kTrendLength.
     void ClearTrendPoints();
     // Checks a block size against the period: c (whole periods) when usable, 0 when refused.

@@ -137,14 +137,14 @@ int ImpedanceCalculator::ComputeTrend(const AnalysisInputs& in, UserInterface& u
     return analysed ? 0 : 1;
 }
 
-int ImpedanceCalculator::AnalyseInterval(const AnalysisInputs& in, double t0, double t1) {
-    if (in.state.measurementRunning.load()) return 1;
+int ImpedanceCalculator::EnsembleOverPeriods(const AnalysisInputs& in, double t0, double t1,
+                                             bool everyPeriod,
+                                             std::span<const std::pair<double, double>> spans) {
     const TraceBuffer& slot0 = in.state.buffers[0];
-    if (t0 == 0 && t1 == 0) t1 = slot0.EndTime();
     ResetEnsemble();
     bool notPowerOfTwo = false;
     const int n = PeriodBlockSize(in.samplesPerPeriod, notPowerOfTwo);
-    if (n == 0) return 1;
+    if (n == 0) return -1;
 
     intervalStart = t0;
     const double T = in.signalPeriod;
@@ -159,12 +159,36 @@ int ImpedanceCalculator::AnalyseInterval(const AnalysisInputs& in, double t0, do
         // Every later window starts after the newest sample: none of them can be read.
         if (offset > INT32_MAX || t0 + static_cast<double>(offset) * dt0 > end0) break;
         const int32_t at = static_cast<int32_t>(offset);
+        if (!everyPeriod) {
+            const double from = t0 + static_cast<double>(offset) * dt0;
+            const double to = from + n * dt0;
+            const bool within = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+                return from >= span.first - dt0 / 2 && to <= span.second + dt0 / 2;
+            });
+            if (!within) continue;
+        }
         if (slot0.Window(t0, n, at, a.data()) < 0) continue;
         if (in.state.buffers[1].Window(t0, n, at, b.data()) < 0) continue;
         intervalEnd = t0 + static_cast<double>(k + 1) * T;
         if (AnalyseBlock(n, a.data(), b.data(), kMethodEnsemble, in.samplesPerPeriod) == 0)
             analysed = true;
     }
+    return analysed ? 0 : 1;
+}
+
+int ImpedanceCalculator::AnalyseIntervalWithin(const AnalysisInputs& in, double t0, double t1,
+                                               std::span<const std::pair<double, double>> spans) {
+    if (in.state.measurementRunning.load()) return 1;
+    if (t0 == 0 && t1 == 0) t1 = in.state.buffers[0].EndTime();
+    return EnsembleOverPeriods(in, t0, t1, false, spans) == 0 ? 0 : 1;
+}
+
+int ImpedanceCalculator::AnalyseInterval(const AnalysisInputs& in, double t0, double t1) {
+    if (in.state.measurementRunning.load()) return 1;
+    if (t0 == 0 && t1 == 0) t1 = in.state.buffers[0].EndTime();
+    const int ensemble = EnsembleOverPeriods(in, t0, t1, true, {});
+    if (ensemble < 0) return 1;
+    const bool analysed = ensemble == 0;
 
     const TraceBuffer& flow = in.state.buffers[2];
     const double dt = flow.SampleInterval();

@@ -88,6 +88,12 @@ int CPelmorDoc::AnalyseInterval(double fromSeconds, double toSeconds) {
     return calculator.AnalyseInterval(in, std::max(fromSeconds, 0.0), toSeconds);
 }
 
+int CPelmorDoc::AnalyseIntervalWithin(double fromSeconds, double toSeconds,
+                                      std::span<const std::pair<double, double>> spans) {
+    AnalysisInputs in = Inputs();
+    return calculator.AnalyseIntervalWithin(in, std::max(fromSeconds, 0.0), toSeconds, spans);
+}
+
 void CPelmorDoc::UpdateDisplayedAnalysis() {
     if (MeasurementRunning()) return;
     const int fc = std::clamp(calculator.frequencyCount, 0, ImpedanceCalculator::kMaxFrequencies);

@@ -239,6 +239,10 @@ class CPelmorDoc : public RecordingSink {
     // measured data (fromSeconds below 0 counts from 0): the interval spectrum and the breathing
     // estimate. Not 0 when no whole excitation period lies within.
     int AnalyseInterval(double fromSeconds, double toSeconds);
+    // The interval spectrum of the same periods, less those not lying entirely within one of
+    // spans ([from, to] s); the breathing estimate stays. Not 0 when no period is left.
+    int AnalyseIntervalWithin(double fromSeconds, double toSeconds,
+                              std::span<const std::pair<double, double>> spans);
     // What the impedance window shows, analysed again after it changed (the view runs it before
     // it redraws; drawing only reads the results). While no measurement runs: with the trend
     // shown, the trend frequency brought into the active frequencies and the breaths of the

@@ -1,6 +1,7 @@
 #include "document/RecordAnalysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -169,6 +170,46 @@ RecordResult RecordAnalyser::Analyse(const std::string& path) {
 }
 
 CPelmorDoc& RecordAnalyser::Document() { return worker_->doc; }
+
+CleanRecordResult AnalyseCleanRecord(RecordAnalyser& analyser, const RecordResult& whole,
+                                     const BreathSettings& breaths,
+                                     const AcceptabilitySettings& acceptability,
+                                     const OutcomeSettings& outcomes) {
+    CleanRecordResult out;
+    if (!whole.analysed) return out;
+    CPelmorDoc& doc = analyser.Document();
+    const TraceBuffer& slot0 = doc.State().buffers[0];
+    const double fs = doc.Setup().sampleRate;
+    out.durationSeconds = fs > 0 ? slot0.Count() / fs : 0.0;
+    out.breaths = doc.RecordBreaths(breaths, outcomes.lowHz);
+    out.acceptability = AssessTrial(out.breaths, out.durationSeconds, acceptability);
+
+    std::vector<std::pair<double, double>> spans;
+    for (const Breath& b : out.breaths.breaths) {
+        if (!b.accepted) continue;
+        if (!spans.empty() && std::fabs(spans.back().second - b.start) < 1e-9)
+            spans.back().second = b.endTime;
+        else
+            spans.emplace_back(b.start, b.endTime);
+    }
+    const PlotWindow& shown = doc.Plots().windows[kSignalWindow0];
+    if (spans.empty() || doc.AnalyseIntervalWithin(shown.xmin, shown.xmax, spans) != 0) return out;
+    const ImpedanceCalculator& c = doc.Calculator();
+    if (c.periodsAccumulated <= 0) return out;
+    const int n = std::clamp<int>(c.frequencyCount, 0, ImpedanceCalculator::kMaxFrequencies);
+    ImpedanceSpectrum spectrum;
+    spectrum.source = whole.spectrum.source;
+    spectrum.label = whole.spectrum.label;
+    spectrum.timeStamp = whole.spectrum.timeStamp;
+    spectrum.frequencies.assign(c.frequencyHz, c.frequencyHz + n);
+    spectrum.R.assign(c.ensembleR, c.ensembleR + n);
+    spectrum.X.assign(c.ensembleX, c.ensembleX + n);
+    spectrum.coherence.assign(c.coherence, c.coherence + n);
+    out.periods = c.periodsAccumulated;
+    out.outcomes = ComputeOutcomes(spectrum, outcomes);
+    out.spectrum = std::move(spectrum);
+    return out;
+}
 
 RecordResult AnalyseRecord(const std::string& path, const RecordAnalysisSetup& setup) {
     RecordAnalyser analyser(setup);

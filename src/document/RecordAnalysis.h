@@ -9,11 +9,15 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/Acceptability.h"
+#include "analysis/BreathAnalysis.h"
 #include "analysis/CalibrationTable.h"
 #include "analysis/MeasuredImpedance.h"
+#include "analysis/Outcomes.h"
 #include "excitation/ExcitationRecords.h"
 #include "platform/Question.h"
 
@@ -74,6 +78,26 @@ class RecordAnalyser {
     struct Worker;
     std::unique_ptr<Worker> worker_;
 };
+
+// A record judged breath by breath, and its artefact-free spectrum: the ensemble of the
+// whole-record analysis over only the whole excitation periods lying entirely within accepted
+// breaths (a run of accepted breaths one after another counts as one span), with its outcomes.
+struct CleanRecordResult {
+    BreathAnalysis breaths;
+    TrialAcceptability acceptability;
+    std::optional<ImpedanceSpectrum> spectrum;  // none when no period lies within
+    std::optional<SpectrumOutcomes> outcomes;   // those of spectrum
+    int periods = 0;                            // whole periods of spectrum
+    double durationSeconds = 0;                 // the record's length
+};
+
+// The clean analysis of the record the analyser last analysed into `whole` (nothing when that
+// failed). Breaths at the excitation frequency nearest outcomes.lowHz. Leaves the document's
+// interval spectrum at the clean one.
+CleanRecordResult AnalyseCleanRecord(RecordAnalyser& analyser, const RecordResult& whole,
+                                     const BreathSettings& breaths,
+                                     const AcceptabilitySettings& acceptability,
+                                     const OutcomeSettings& outcomes);
 
 // One file on a document made for it.
 RecordResult AnalyseRecord(const std::string& path, const RecordAnalysisSetup& setup);
