@@ -24,6 +24,8 @@ constexpr double kGeneratorClock = 62500.0;          // table steps per second p
 constexpr double kTimerClock = 8000000.0;
 constexpr int kTicksPerSweepStep = 32;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+constexpr double kCoughSeconds = 0.15;
+constexpr double kCoughAmplitude = 5.0;  // times the breathing amplitude
 
 // The measured object: series R, L and C (C = 0: no capacitor).
 struct EmulatedObject {
@@ -84,6 +86,23 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A time in seconds: a finite number not below 0.
+bool ParseTime(std::string_view text, double& seconds) {
+    return ParseDouble(Trim(text), seconds) && std::isfinite(seconds) && seconds >= 0.0;
+}
+
+// Times separated by ';' ("8;21"), each through one, all or nothing.
+template <typename Take>
+bool ParseTimes(std::string_view text, Take take) {
+    if (Trim(text).empty()) return false;
+    for (;;) {
+        const std::size_t semicolon = text.find(';');
+        if (!take(Trim(text.substr(0, semicolon)))) return false;
+        if (semicolon == std::string_view::npos) return true;
+        text.remove_prefix(semicolon + 1);
+    }
+}
+
 }  // namespace
 
 bool ParseEmulatorOptions(const std::string& text, EmulatorOptions& options, std::string& error) {
@@ -110,6 +129,31 @@ bool ParseEmulatorOptions(const std::string& text, EmulatorOptions& options, std
             } else {
                 ok = false;
             }
+        } else if (ok && key == "cough_at") {
+            std::vector<double> times;
+            ok = ParseTimes(value, [&times](std::string_view t) {
+                double s = 0;
+                if (!ParseTime(t, s)) return false;
+                times.push_back(s);
+                return true;
+            });
+            if (ok) options.coughTimes.insert(options.coughTimes.end(), times.begin(), times.end());
+        } else if (ok && key == "closure_at") {
+            std::vector<std::pair<double, double>> closures;
+            ok = ParseTimes(value, [&closures](std::string_view t) {
+                const std::size_t colon = t.find(':');
+                double from = 0, duration = 0;
+                if (colon == std::string_view::npos || !ParseTime(t.substr(0, colon), from) ||
+                    !ParseTime(t.substr(colon + 1), duration))
+                    return false;
+                closures.emplace_back(from, duration);
+                return true;
+            });
+            if (ok)
+                options.closures.insert(options.closures.end(), closures.begin(), closures.end());
+        } else if (ok && key == "leak") {
+            ok = ParseDouble(value, number) && number >= 0.0 && number <= 1.0;
+            if (ok) options.leakFraction = number;
         } else if (ok && ParseDouble(value, number) && std::isfinite(number)) {
             if (key == "R") {
                 options.resistance = number;
@@ -435,7 +479,30 @@ void DeviceEmulator::PrepareResponse() {
     expResponse_ = Response(table_, ExpiratoryObject(options_));
 }
 
-bool DeviceEmulator::Expiring(int64_t frame) const { return SlotVolts(2, frame) < 0.0; }
+bool DeviceEmulator::Expiring(int64_t frame) const { return BreathingVolts(frame) < 0.0; }
+
+bool DeviceEmulator::Closed(double t) const {
+    return std::any_of(options_.closures.begin(), options_.closures.end(),
+                       [t](const auto& c) { return t >= c.first && t < c.first + c.second; });
+}
+
+double DeviceEmulator::BreathingVolts(int64_t frame) const {
+    const double t = static_cast<double>(frame) / kFrameRate;
+    if (Closed(t)) return 0.0;
+    const double a = options_.breathVolts;
+    const auto breathing = [&](double at) {
+        return a * std::sin(2.0 * std::numbers::pi * options_.breathHz * at);
+    };
+    double v = breathing(t);
+    for (double at : options_.coughTimes) {
+        if (t < at || t >= at + kCoughSeconds) continue;
+        // The spike keeps the direction of the phase it falls in, so that the breath stays whole.
+        const double start = breathing(std::ceil(at * kFrameRate) / kFrameRate);
+        v = (start > 0.0 ? 1.0 : -1.0) * kCoughAmplitude * std::fabs(a);
+    }
+    if (v < 0.0) v *= 1.0 - options_.leakFraction;
+    return v;
+}
 
 void DeviceEmulator::PrepareSweep() {
     const auto [low, high] = std::minmax_element(sineTable_.begin(), sineTable_.end());
@@ -461,6 +528,7 @@ double DeviceEmulator::SlotVolts(int slot, int64_t frame) const {
     const bool sweep = generatorMode_ == 3;
     switch (slot) {
         case 0: {
+            if (Closed(t)) return 0.0;
             const bool expiring = Expiring(frame);
             if (!sweep) return (expiring ? expResponse_ : response_)[frame % kTableSize];
             const EmulatedObject z =
@@ -480,7 +548,7 @@ double DeviceEmulator::SlotVolts(int slot, int64_t frame) const {
             return (code - 32768.0) / kCodesPerVolt;
         }
         case 2:
-            return options_.breathVolts * std::sin(2.0 * std::numbers::pi * options_.breathHz * t);
+            return BreathingVolts(frame);
         default:
             return 0.01 * slot + 0.05 * std::sin(2.0 * std::numbers::pi * 0.5 * slot * t);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/Random.h"
@@ -16,7 +17,8 @@ namespace pelmor {
 class Clock;
 
 // How the emulated instrument behaves. Parsed from one text of key=value pairs separated by
-// commas, for example "R=0.3,C=0,realtime=0,fault=silent_after:2".
+// commas, for example "R=0.3,C=0,realtime=0,fault=silent_after:2". The artefact keys take
+// several times separated by ';': "cough_at=8;21", "closure_at=5:0.5;12:1", "leak=0.3".
 struct EmulatorOptions {
     // The measured object: Z(f) = R + j(2 pi f L - 1 / (2 pi f C)); C = 0 means no capacitor.
     double resistance = 0.25;
@@ -30,6 +32,13 @@ struct EmulatorOptions {
     double breathHz = 0.25;
     double breathVolts = 1.0;
     double noiseVolts = 0.0;
+    // Breathing artefacts (times in seconds from the stream's start). A cough: the breathing
+    // flow is a spike of five times breathVolts, in the direction the flow had at its start,
+    // for 0.15 s. A closure (start, duration): the breathing flow and slot 0 are held at zero.
+    // A leak: this fraction of the expiratory (negative) breathing flow is lost.
+    std::vector<double> coughTimes;
+    std::vector<std::pair<double, double>> closures;
+    double leakFraction = 0.0;
     // Paced at 1024 frames per second by the clock; otherwise frames are ready when read.
     bool realtime = true;
     // Faults; a negative time means the fault is off.
@@ -101,6 +110,8 @@ class DeviceEmulator : public SerialDriver {
     bool CheckDisconnect();
     void AppendFrame(int64_t frame);
     double SlotVolts(int slot, int64_t frame) const;
+    double BreathingVolts(int64_t frame) const;
+    bool Closed(double t) const;
     double SweepFrequency(int64_t frame) const;
     double Noise();
 

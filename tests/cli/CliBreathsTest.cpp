@@ -152,6 +152,47 @@ TEST(CliBreaths, OptionsActOnTheTableAndJsonHasNullsForNone) {
     EXPECT_EQ(missing.code, 1);
 }
 
+// The emulator's artefacts at known times: the breath each falls in is refused with its reason,
+// every other breath accepted; a leak refuses every breath.
+TEST(CliBreaths, EmulatedArtefactsRefuseTheirBreaths) {
+    const SharedFiles& f = Files();
+    const auto record = [&f](const std::string& options, const std::string& name) {
+        setenv("PELMOR_EMULATOR", ("realtime=0,breath_hz=0.25," + options).c_str(), 1);
+        const CliResult r = Cli({"--excitation", f.excitation, "record", f.dir.File(name),
+                                 "--seconds", "40", "--mask", "E0", "--rate", "256"});
+        setenv("PELMOR_EMULATOR", "realtime=0", 1);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::string path = r.out;
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        const CliResult b = Cli({"breaths", path, "--format", "json"});
+        EXPECT_EQ(b.code, 0) << b.err;
+        return json::parse(b.out)["breaths"];
+    };
+    const json breaths = record("cough_at=10.5,closure_at=21:0.5", "artefacts");
+    ASSERT_GE(breaths.size(), 8u);
+    int coughs = 0, closures = 0;
+    for (const json& b : breaths) {
+        const double start = b["start"].get<double>();
+        const double end = start + b["ti"].get<double>() + b["te"].get<double>();
+        SCOPED_TRACE(start);
+        if (start <= 10.5 && 10.5 < end) {
+            EXPECT_EQ(b["reason"], "cough");
+            ++coughs;
+        } else if (start <= 21 && 21 < end) {
+            EXPECT_EQ(b["reason"], "glottis closure or swallow");
+            ++closures;
+        } else {
+            EXPECT_TRUE(b["reason"].is_null()) << b["reason"];
+        }
+    }
+    EXPECT_EQ(coughs, 1);
+    EXPECT_EQ(closures, 1);
+
+    const json leaking = record("leak=0.4", "leaking");
+    ASSERT_GE(leaking.size(), 8u);
+    for (const json& b : leaking) EXPECT_EQ(b["reason"], "leak");
+}
+
 // An excitation of a 1 s period made from a frequency list, in the shared folder.
 std::string ListExcitation(const std::string& list, const std::string& name) {
     const CliResult r = Cli(

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "DeviceTestSupport.h"
@@ -226,7 +227,16 @@ TEST(DeviceEmulatorTest, OptionsText) {
     EXPECT_EQ(o.silentAfterSeconds, 1.5);
     EXPECT_TRUE(o.shortEcho);
     EXPECT_EQ(o.disconnectAfterSeconds, -1.0);
-    for (const char* bad : {"R=", "X=1", "R=1,5", "fault=late", "fault=silent_after:-1", "R"}) {
+    // The artefacts: several times separated by ';', the key repeatable.
+    EmulatorOptions a;
+    ASSERT_TRUE(ParseEmulatorOptions("cough_at=8; 21,closure_at=5:0.5;12:1,leak=0.3,cough_at=30", a,
+                                     error));
+    EXPECT_EQ(a.coughTimes, (std::vector<double>{8, 21, 30}));
+    EXPECT_EQ(a.closures, (std::vector<std::pair<double, double>>{{5, 0.5}, {12, 1}}));
+    EXPECT_EQ(a.leakFraction, 0.3);
+    for (const char* bad : {"R=", "X=1", "R=1,5", "fault=late", "fault=silent_after:-1", "R",
+                            "cough_at=", "cough_at=8;", "cough_at=-1", "closure_at=5",
+                            "closure_at=5:x", "leak=1.5", "leak=-0.1"}) {
         EmulatorOptions d;
         EXPECT_FALSE(ParseEmulatorOptions(bad, d, error)) << bad;
     }
