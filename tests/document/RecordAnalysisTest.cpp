@@ -1,6 +1,7 @@
 // The whole-record analysis of data files on documents of their own, one file or many at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/FileBytes.h"
@@ -32,6 +33,39 @@ TEST_F(DocumentFixture, RecordAnalysisGivesTheDocumentsWholeRecordSpectrum) {
     EXPECT_EQ(r.periods, c.periodsAccumulated);
     EXPECT_EQ(r.to, c.intervalEnd);
     EXPECT_TRUE(r.messages.empty());
+}
+
+TEST_F(DocumentFixture, CleanRecordKeepsOnlyThePeriodsWithinAcceptedBreaths) {
+    const std::string file = TwelveHarmonicsRecording();
+    RecordAnalyser analyser(RecordAnalysisSetupOf(*doc));
+    const RecordResult whole = analyser.Analyse(file);
+    ASSERT_TRUE(whole.analysed) << whole.reason;
+    const OutcomeSettings outcomes;
+    const CleanRecordResult clean =
+        AnalyseCleanRecord(analyser, whole, doc->BreathAnalysisSettings(), {}, outcomes);
+    ASSERT_GE(clean.breaths.summary.accepted, 2);
+    EXPECT_EQ(clean.acceptability.breathsAccepted, clean.breaths.summary.accepted);
+    ASSERT_TRUE(clean.spectrum.has_value());
+    ASSERT_TRUE(clean.outcomes.has_value());
+    // Whole periods of 1 s inside the accepted breaths, never more than they hold.
+    int room = 0;
+    for (const Breath& b : clean.breaths.breaths)
+        if (b.accepted) room += static_cast<int>(std::floor(b.endTime - b.start));
+    EXPECT_GT(clean.periods, 0);
+    EXPECT_LE(clean.periods, room + 1);  // a run of breaths may hold one period more
+    EXPECT_LT(clean.periods, whole.periods);
+    EXPECT_NEAR(clean.spectrum->R[4], 0.25, 1e-3);  // the emulated resistance
+    EXPECT_EQ(clean.outcomes->rLow, ComputeOutcomes(*clean.spectrum, outcomes).rLow);
+    EXPECT_EQ(clean.spectrum->label, whole.spectrum.label);
+
+    // With every breath refused, there is no clean spectrum and the trial is not acceptable.
+    BreathSettings none = doc->BreathAnalysisSettings();
+    none.inspirationMax = 0;
+    const CleanRecordResult refused = AnalyseCleanRecord(analyser, whole, none, {}, outcomes);
+    EXPECT_FALSE(refused.spectrum.has_value());
+    EXPECT_EQ(refused.periods, 0);
+    EXPECT_FALSE(refused.acceptability.acceptable);
+    EXPECT_EQ(refused.acceptability.artefacts.at(0).first, "Ti out of range");
 }
 
 TEST_F(DocumentFixture, ManyRecordsKeepTheirOrderAndRefusedOnesSayWhy) {
