@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,11 +33,9 @@ BreathAnalysis Analyse(const Trend& trend, const BreathSettings& settings = {}, 
 
 // The hand-made flows below are square steps at one sample a second, neither volume-balanced
 // nor free of pauses: the artefact rules (tested on sampled breathing of their own) are off.
-BreathAnalysis AnalysePhases(const Trend& trend, BreathSettings settings = {}, int window = 1) {
-    const double off = std::numeric_limits<double>::infinity();
-    settings.coughFactor = settings.closureSeconds = settings.leakFraction = settings.outlierMads =
-        off;
-    return Analyse(trend, settings, window);
+BreathAnalysis AnalysePhases(const Trend& trend, const BreathSettings& settings = {},
+                             int window = 1) {
+    return Analyse(trend, test::PhaseRulesOnly(settings), window);
 }
 
 struct Expected {

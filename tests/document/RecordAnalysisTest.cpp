@@ -36,25 +36,54 @@ TEST_F(DocumentFixture, RecordAnalysisGivesTheDocumentsWholeRecordSpectrum) {
 }
 
 TEST_F(DocumentFixture, CleanRecordKeepsOnlyThePeriodsWithinAcceptedBreaths) {
-    const std::string file = TwelveHarmonicsRecording();
+    // 30 s of the emulated subject (0.25 Hz breathing) with a cough at 10.5 s.
+    emulatorOptions.realtime = false;
+    emulatorOptions.coughTimes = {10.5};
+    doc = MakeDocument();
+    ASSERT_FALSE(doc->SetRecordingTime(30));
+    ASSERT_TRUE(doc->SetChannelMask(0xE0));
+    ASSERT_TRUE(doc->SetFileName(home.Path(), "coughing"));
+    doc->StartMeasurement(0);
+    ASSERT_TRUE(doc->MeasurementRunning());
+    doc->Record();
+    ASSERT_TRUE(WaitUntilIdle(std::chrono::milliseconds(60000)));
+    const std::string file = doc->CurrentDataFile();
+    ASSERT_FALSE(file.empty());
+
     RecordAnalyser analyser(RecordAnalysisSetupOf(*doc));
     const RecordResult whole = analyser.Analyse(file);
     ASSERT_TRUE(whole.analysed) << whole.reason;
     const OutcomeSettings outcomes;
     const CleanRecordResult clean =
         AnalyseCleanRecord(analyser, whole, doc->BreathAnalysisSettings(), {}, outcomes);
-    ASSERT_GE(clean.breaths.summary.accepted, 2);
+    int coughs = 0;
+    double room = 0;  // the accepted breaths' time
+    for (const Breath& b : clean.breaths.breaths) {
+        if (b.accepted) room += b.endTime - b.start;
+        if (b.reason == "cough") {
+            ++coughs;
+            EXPECT_LE(b.start, 10.5);
+            EXPECT_GT(b.endTime, 10.5);
+        } else {
+            EXPECT_EQ(b.reason, "");
+        }
+    }
+    EXPECT_EQ(coughs, 1);
+    EXPECT_TRUE(clean.acceptability.acceptable);
     EXPECT_EQ(clean.acceptability.breathsAccepted, clean.breaths.summary.accepted);
+    EXPECT_NEAR(clean.durationSeconds, 30, 0.5);
     ASSERT_TRUE(clean.spectrum.has_value());
     ASSERT_TRUE(clean.outcomes.has_value());
-    // Whole periods of 1 s inside the accepted breaths, never more than they hold.
-    int room = 0;
-    for (const Breath& b : clean.breaths.breaths)
-        if (b.accepted) room += static_cast<int>(std::floor(b.endTime - b.start));
-    EXPECT_GT(clean.periods, 0);
-    EXPECT_LE(clean.periods, room + 1);  // a run of breaths may hold one period more
-    EXPECT_LT(clean.periods, whole.periods);
-    EXPECT_NEAR(clean.spectrum->R[4], 0.25, 1e-3);  // the emulated resistance
+    // Whole periods of 1 s inside the accepted breaths: the cough's breath and the record's
+    // edges (before the first and after the last breath) hold none.
+    EXPECT_LE(clean.periods, static_cast<int>(room));
+    EXPECT_GE(clean.periods, static_cast<int>(room) - 2);
+    EXPECT_LT(clean.periods, whole.periods - 4);
+    // The emulated impedance does not change with the breathing: the same spectrum.
+    ASSERT_EQ(clean.spectrum->R.size(), whole.spectrum.R.size());
+    ASSERT_FALSE(whole.spectrum.R.empty());
+    EXPECT_NEAR(clean.spectrum->R[0], 0.25, 1e-3);  // the emulated resistance
+    EXPECT_NEAR(clean.spectrum->X[0], whole.spectrum.X[0], 1e-3);
     EXPECT_EQ(clean.outcomes->rLow, ComputeOutcomes(*clean.spectrum, outcomes).rLow);
     EXPECT_EQ(clean.spectrum->label, whole.spectrum.label);
 

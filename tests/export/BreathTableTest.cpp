@@ -12,12 +12,14 @@ namespace pelmor {
 namespace {
 
 // Two breaths, one flow sample and one estimate per second: inspiration 2 … 3, expiration
-// 4 … 6 (X -0.5, dX 0.4), then inspiration 7 … 8, expiration 9 … 10 (X -0.2, dX 0.1).
+// 4 … 6 (X -0.5, dX 0.4), then inspiration 7 … 8, expiration 9 … 10 (X -0.2, dX 0.1); square
+// steps, so the artefact rules are off.
 BreathAnalysis TwoBreaths(const BreathSettings& settings) {
     const std::vector<double> q = {-1, -1, 2, 2, -1, -1, -1, 2, 2, -1, -1, 1};
     const std::vector<double> x = {-0.5, -0.5, -0.1, -0.1, -0.5, -0.5,
                                    -0.5, -0.1, -0.1, -0.2, -0.2, -0.1};
-    return test::SampleBreaths(q, std::vector<double>(q.size(), 1.0), x, settings);
+    return test::SampleBreaths(q, std::vector<double>(q.size(), 1.0), x,
+                               test::PhaseRulesOnly(settings));
 }
 
 const char kHeader[] =

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -255,6 +256,13 @@ bool WriteSimulatedCopy(const std::string& from, const std::string& to, std::str
     marked.insert(marked.end(), mark.begin(), mark.end());
     marked.insert(marked.end(), bytes.begin() + 36 + length, bytes.end());
     return WriteFileBytes(to, marked, reason);
+}
+
+BreathSettings PhaseRulesOnly(BreathSettings settings) {
+    const double off = std::numeric_limits<double>::infinity();
+    settings.coughFactor = settings.closureSeconds = settings.leakFraction = settings.outlierMads =
+        off;
+    return settings;
 }
 
 BreathAnalysis SampleBreaths(const std::vector<double>& q, const std::vector<double>& r,

@@ -170,6 +170,10 @@ void UseTwelveHarmonics(CPelmorDoc& doc, int step = 1);
 // q, and at every sample j an estimate with R r[j] and X x[j] whose window is the `window`
 // samples from j (as far as the record goes), its phase from the sign of s·q over them. The
 // analysis carries those estimates and their window (window / sampleRate).
+// The settings with the artefact rules (cough, closure, leak, outlier) switched off: for
+// hand-made square-step flows that are neither volume-balanced nor free of pauses.
+BreathSettings PhaseRulesOnly(BreathSettings settings);
+
 BreathAnalysis SampleBreaths(const std::vector<double>& q, const std::vector<double>& r,
                              const std::vector<double>& x, const BreathSettings& settings = {},
                              double sampleRate = 1, int window = 1);
