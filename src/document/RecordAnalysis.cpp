@@ -95,6 +95,8 @@ RecordAnalysisSetup RecordAnalysisSetupOf(const CPelmorDoc& doc) {
     s.loadedCalibration = doc.Calculator().loadedCalibration;
     s.averagingTime = doc.Calculator().averagingTime;
     s.flowScalingFactor = doc.Breathing().flowScalingFactor;
+    s.breaths = doc.BreathAnalysisSettings();
+    s.acceptability = LoadAcceptabilitySettings(doc.Services().profile);
     return s;
 }
 

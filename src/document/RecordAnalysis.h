@@ -35,14 +35,17 @@ struct RecordAnalysisSetup {
     double flowScalingFactor = 1.0;
     bool generateThirdChannel = false;  // Question::GenerateThirdChannel
     bool useLoadedCalibration = false;  // Question::CalibrationDiffers
+    // How a trial is judged breath by breath (the artefact thresholds within the breaths').
+    BreathSettings breaths;
+    AcceptabilitySettings acceptability;
 };
 
 // The analysis's answer to a question, by its name alone: the setup's answers to the import's
 // questions, Yes to going on without calibration, and No to anything else.
 bool RecordAnalysisAnswer(const RecordAnalysisSetup& setup, Question question);
 
-// The setup of a document (its excitation bank, loaded calibration and analysis settings), with
-// both questions answered No.
+// The setup of a document (its excitation bank, loaded calibration and analysis settings, its
+// breath analysis and acceptability settings), with both questions answered No.
 RecordAnalysisSetup RecordAnalysisSetupOf(const CPelmorDoc& doc);
 
 // One file's whole-record impedance spectrum, or why there is none.

@@ -110,6 +110,50 @@ std::string Now() {
 }
 
 // Positional binding from parameter 1.
+// A trial's rows of trial_outcomes: its outcomes, then its artefact-free outcomes and its
+// acceptability.
+std::vector<OutcomeValue> OutcomeRows(const NewTrial& trial) {
+    std::vector<OutcomeValue> rows = trial.outcomes;
+    for (const OutcomeValue& v : trial.cleanOutcomes)
+        rows.push_back({kCleanOutcomePrefix + v.key, v.value});
+    if (const std::optional<TrialAcceptability>& a = trial.acceptability) {
+        rows.push_back({"acceptable", a->acceptable ? 1.0 : 0.0});
+        rows.push_back({"breaths_total", a->breathsTotal});
+        rows.push_back({"breaths_accepted", a->breathsAccepted});
+        rows.push_back({"accepted_fraction", a->acceptedFraction});
+        for (const auto& [reason, count] : a->artefacts)
+            rows.push_back({kArtefactPrefix + reason, count});
+    }
+    return rows;
+}
+
+// One row read back into the trial (rows come in their order).
+void TakeOutcomeRow(Trial& trial, const std::string& name, std::optional<double> value) {
+    const auto acceptability = [&trial]() -> TrialAcceptability& {
+        if (!trial.acceptability) trial.acceptability.emplace();
+        return *trial.acceptability;
+    };
+    const auto count = [&value] {
+        return value && std::isfinite(*value) ? static_cast<int>(std::lround(*value)) : 0;
+    };
+    if (name.starts_with(kCleanOutcomePrefix))
+        trial.cleanOutcomes.push_back(
+            {name.substr(std::string_view(kCleanOutcomePrefix).size()), value});
+    else if (name == "acceptable")
+        acceptability().acceptable = value && *value != 0;
+    else if (name == "breaths_total")
+        acceptability().breathsTotal = count();
+    else if (name == "breaths_accepted")
+        acceptability().breathsAccepted = count();
+    else if (name == "accepted_fraction")
+        acceptability().acceptedFraction = value.value_or(0);
+    else if (name.starts_with(kArtefactPrefix))
+        acceptability().artefacts.emplace_back(
+            name.substr(std::string_view(kArtefactPrefix).size()), count());
+    else
+        trial.outcomes.push_back({name, value});
+}
+
 void BindOne(Statement& s, int p, const std::string& v) { s.BindText(p, v); }
 void BindOne(Statement& s, int p, const char* v) { s.BindText(p, v); }
 void BindOne(Statement& s, int p, int64_t v) { s.BindInt64(p, v); }
@@ -590,10 +634,10 @@ std::vector<int> SessionStore::AddTrials(int64_t session, const std::string& pha
             const int64_t trialKey = s->Int64(0);
             s = db_->Prepare(
                 "INSERT INTO trial_outcomes (trial, position, name, value) VALUES (?, ?, ?, ?)");
-            for (std::size_t k = 0; k < trial->outcomes.size(); ++k) {
+            const std::vector<OutcomeValue> rows = OutcomeRows(*trial);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
                 s->Reset();
-                Bind(*s, trialKey, static_cast<int>(k) + 1, trial->outcomes[k].key,
-                     trial->outcomes[k].value);
+                Bind(*s, trialKey, static_cast<int>(k) + 1, rows[k].key, rows[k].value);
                 s->Step();
             }
             s.reset();
@@ -775,8 +819,7 @@ Session SessionStore::LoadSession(int64_t number) {
         Bind(*s, number);
         while (s->Step()) {
             const auto [phase, trial] = trialOf.at(s->Int64(0));
-            session.phases[phase].trials[trial].outcomes.push_back(
-                {s->Text(1), OptionalDouble(*s, 2)});
+            TakeOutcomeRow(session.phases[phase].trials[trial], s->Text(1), OptionalDouble(*s, 2));
         }
     } catch (const DatabaseError& e) {
         Fail(Format("session %lld was not read", static_cast<long long>(number)), e);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Acceptability.h"
 #include "sessions/Database.h"
 
 namespace pelmor {
@@ -62,7 +63,18 @@ struct NewTrial {
     TrialOrigin origin = TrialOrigin::Device;
     TrialSpectrum spectrum;
     std::vector<OutcomeValue> outcomes;  // in the outcomes command's order
+    // Judged breath by breath when it was added; none for a trial that was not (one stored
+    // before trials were judged).
+    std::optional<TrialAcceptability> acceptability;
+    // The outcomes of the artefact-free spectrum (keys as outcomes); empty when there is none.
+    std::vector<OutcomeValue> cleanOutcomes;
 };
+
+// The rows of trial_outcomes after the outcomes that hold a trial's acceptability and its
+// artefact-free outcomes: "clean:" + the outcome key, "acceptable" (1 or 0), "breaths_total",
+// "breaths_accepted", "accepted_fraction" and "artefact:" + a refusal reason (its count).
+inline constexpr char kCleanOutcomePrefix[] = "clean:";
+inline constexpr char kArtefactPrefix[] = "artefact:";
 
 struct Trial : NewTrial {
     int number = 0;      // within its session, from 1 in the order added

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "clinical/ReferenceValues.h"
 #include "core/FileBytes.h"
 #include "export/OutcomeTables.h"
 #include "files/DataFile.h"
@@ -12,8 +13,16 @@ namespace {
 
 // The header's facts and the origin of a file already analysed; false with error set when its
 // bytes cannot be read or are not the bytes that were analysed.
+std::vector<OutcomeValue> OutcomeValues(const SpectrumOutcomes& outcomes) {
+    std::vector<OutcomeValue> values;
+    for (int i = 0; i < kOutcomeCount; ++i)
+        values.push_back({OutcomeKeys()[i], outcomes.Value(kAllOutcomes[i])});
+    return values;
+}
+
 bool FillFromBytes(const std::string& path, const RecordResult& analysed,
-                   std::optional<TrialOrigin> recordedAs, NewTrial& trial, std::string& error) {
+                   const CleanRecordResult& clean, std::optional<TrialOrigin> recordedAs,
+                   NewTrial& trial, std::string& error) {
     std::string reason;
     if (!ReadFileBytes(path, trial.bytes, reason)) {
         error = path + " could not be read: " + reason;
@@ -38,10 +47,10 @@ bool FillFromBytes(const std::string& path, const RecordResult& analysed,
                                                           : TrialOrigin::Imported;
     const ImpedanceSpectrum& s = analysed.spectrum;
     trial.spectrum = {s.frequencies, s.R, s.X, s.coherence};
-    const SpectrumOutcomes outcomes = ComputeOutcomes(s, OutcomeSettings());
-    trial.outcomes.clear();
-    for (int i = 0; i < kOutcomeCount; ++i)
-        trial.outcomes.push_back({OutcomeKeys()[i], outcomes.Value(kAllOutcomes[i])});
+    trial.outcomes = OutcomeValues(ComputeOutcomes(s, OutcomeSettings()));
+    trial.acceptability = clean.acceptability;
+    trial.cleanOutcomes.clear();
+    if (clean.outcomes) trial.cleanOutcomes = OutcomeValues(*clean.outcomes);
     return true;
 }
 
@@ -50,7 +59,14 @@ bool FillFromBytes(const std::string& path, const RecordResult& analysed,
 std::vector<FileTrial> TrialsFromFiles(const std::vector<std::string>& paths,
                                        const RecordAnalysisSetup& setup,
                                        std::optional<TrialOrigin> recordedAs, int threads) {
-    const std::vector<RecordResult> analysed = AnalyseRecords(paths, setup, threads);
+    // Each file judged breath by breath on its worker, while its document still holds it.
+    std::vector<CleanRecordResult> clean(paths.size());
+    const std::vector<RecordResult> analysed = AnalyseRecords(
+        paths, setup, threads, {}, nullptr,
+        [&](int index, RecordAnalyser& analyser, const RecordResult& whole) {
+            clean[index] = AnalyseCleanRecord(analyser, whole, setup.breaths, setup.acceptability,
+                                              OutcomeSettings());
+        });
     std::vector<FileTrial> trials(paths.size());
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const RecordResult& r = analysed[k];
@@ -61,7 +77,8 @@ std::vector<FileTrial> TrialsFromFiles(const std::vector<std::string>& paths,
             continue;
         }
         NewTrial trial;
-        if (FillFromBytes(paths[k], r, recordedAs, trial, t.error)) t.trial = std::move(trial);
+        if (FillFromBytes(paths[k], r, clean[k], recordedAs, trial, t.error))
+            t.trial = std::move(trial);
     }
     return trials;
 }
@@ -71,14 +88,33 @@ FileTrial TrialFromFile(const std::string& path, const RecordAnalysisSetup& setu
     return std::move(TrialsFromFiles({path}, setup, recordedAs, 1).front());
 }
 
-SpectrumOutcomes StoredOutcomes(const Trial& trial) {
+SpectrumOutcomes OutcomesOf(const std::vector<OutcomeValue>& values) {
     SpectrumOutcomes o;
     std::optional<double>* slots[kOutcomeCount] = {
         &o.rLow, &o.xLow, &o.rHigh, &o.rLowMinusHigh, &o.fres, &o.ax, &o.minCoherence};
-    for (const OutcomeValue& v : trial.outcomes)
+    for (const OutcomeValue& v : values)
         for (int i = 0; i < kOutcomeCount; ++i)
             if (v.key == OutcomeKeys()[i]) *slots[i] = v.value;
     return o;
+}
+
+SpectrumOutcomes StoredOutcomes(const Trial& trial) {
+    return OutcomesOf(trial.cleanOutcomes.empty() ? trial.outcomes : trial.cleanOutcomes);
+}
+
+SpectrumOutcomes WholeRecordOutcomes(const Trial& trial) { return OutcomesOf(trial.outcomes); }
+
+std::string TrialVerdict(const Trial& trial, const AcceptabilitySettings& settings) {
+    return trial.acceptability ? TrialVerdictText(*trial.acceptability, settings) : "not assessed";
+}
+
+PhaseAcceptability AssessSessionPhase(const Session& session, const Phase& phase,
+                                      const AcceptabilitySettings& settings) {
+    std::vector<PhaseTrial> trials;
+    for (const Trial& t : phase.trials)
+        trials.push_back({t.number, t.included, t.acceptability && t.acceptability->acceptable,
+                          StoredOutcomes(t).rLow});
+    return AssessPhase(trials, AgeInYears(session.subject.birth, session.started), settings);
 }
 
 SessionOutcomes AnalyseSession(const Session& session, const OutcomeSettings& settings) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // What a trial holds beside its bytes, taken from a data file as "pelmor-cli outcomes" takes it
-// (the whole record analysed, the outcomes at the default outcome frequencies), and the outcomes
+// (the whole record analysed, the outcomes at the default outcome frequencies), with its
+// acceptability and artefact-free outcomes (the breath and acceptability settings of the
+// RecordAnalysisSetup, breaths at the default f_L), and the outcomes
 // of a stored session: each phase's included trials as a set, the change of the last phase
 // against the first.
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Acceptability.h"
 #include "analysis/Outcomes.h"
 #include "document/RecordAnalysis.h"
 #include "sessions/SessionStore.h"
@@ -34,8 +37,21 @@ FileTrial TrialFromFile(const std::string& path, const RecordAnalysisSetup& setu
                         std::optional<TrialOrigin> recordedAs = std::nullopt);
 
 // A stored trial's outcomes as the outcomes command keeps them (keys it does not know are left
-// out, missing ones are none).
+// out, missing ones are none): those of its artefact-free spectrum when it has them, else the
+// whole record's. What a session's sets and its acceptability use.
 SpectrumOutcomes StoredOutcomes(const Trial& trial);
+// Always the whole record's.
+SpectrumOutcomes WholeRecordOutcomes(const Trial& trial);
+
+// The trial's verdict ("acceptable: 9 of 10 breaths", …), "not assessed" for a trial stored
+// before trials were judged.
+std::string TrialVerdict(const Trial& trial, const AcceptabilitySettings& settings);
+
+// A phase's acceptability: its trials' inclusion, verdicts and R at f_L (StoredOutcomes), the
+// subject's age (days / 365.25) from the birth date at the session's start (none without a
+// birth date: the adult limit).
+PhaseAcceptability AssessSessionPhase(const Session& session, const Phase& phase,
+                                      const AcceptabilitySettings& settings);
 
 // The outcomes of a session: each phase's included trials as one set (labelled by file name),
 // and the change of the last phase against the first (the baseline) when the session has two

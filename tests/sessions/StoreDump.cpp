@@ -51,6 +51,15 @@ std::string DumpSession(const Session& s) {
                 << "\n  X " << Bits(t.spectrum.X) << "\n  C " << Bits(t.spectrum.coherence) << "\n";
             for (const OutcomeValue& o : t.outcomes)
                 out << "  " << o.key << " = " << Bits(o.value) << "\n";
+            for (const OutcomeValue& o : t.cleanOutcomes)
+                out << "  clean " << o.key << " = " << Bits(o.value) << "\n";
+            if (const std::optional<TrialAcceptability>& a = t.acceptability) {
+                out << "  acceptability " << a->acceptable << "|" << a->breathsTotal << "|"
+                    << a->breathsAccepted << "|" << Bits(a->acceptedFraction);
+                for (const auto& [reason, count] : a->artefacts)
+                    out << "|" << reason << " " << count;
+                out << "\n";
+            }
         }
     }
     return out.str();

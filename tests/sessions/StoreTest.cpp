@@ -133,6 +133,18 @@ NewTrial MakeTrial(int k, TrialOrigin origin = TrialOrigin::Device) {
     t.outcomes = {{"r_low", 3.1 + k},        {"x_low", -1.0 / 7},    {"r_high", 2.5},
                   {"r_low_minus_high", 0.6}, {"fres", std::nullopt}, {"ax", 1e-300},
                   {"min_coherence", 0.91}};
+    // Every other trial judged breath by breath, with its artefact-free outcomes; the others
+    // read back as not assessed.
+    if (k % 2 == 0) {
+        TrialAcceptability a;
+        a.acceptable = k == 2;
+        a.breathsTotal = 10;
+        a.breathsAccepted = 9 - k;
+        a.acceptedFraction = 0.8125;
+        a.artefacts = {{"cough", 1}, {"glottis closure or swallow", k}};
+        t.acceptability = a;
+        t.cleanOutcomes = {{"r_low", 3.0 + k}, {"fres", std::nullopt}};
+    }
     return t;
 }
 
@@ -160,6 +172,20 @@ void ExpectTrial(const Trial& stored, const NewTrial& given) {
     for (std::size_t k = 0; k < given.outcomes.size(); ++k) {
         EXPECT_EQ(stored.outcomes[k].key, given.outcomes[k].key);
         EXPECT_EQ(stored.outcomes[k].value, given.outcomes[k].value) << given.outcomes[k].key;
+    }
+    ASSERT_EQ(stored.acceptability.has_value(), given.acceptability.has_value());
+    if (given.acceptability) {
+        const TrialAcceptability &a = *stored.acceptability, &b = *given.acceptability;
+        EXPECT_EQ(a.acceptable, b.acceptable);
+        EXPECT_EQ(a.breathsTotal, b.breathsTotal);
+        EXPECT_EQ(a.breathsAccepted, b.breathsAccepted);
+        EXPECT_EQ(a.acceptedFraction, b.acceptedFraction);
+        EXPECT_EQ(a.artefacts, b.artefacts);
+    }
+    ASSERT_EQ(stored.cleanOutcomes.size(), given.cleanOutcomes.size());
+    for (std::size_t k = 0; k < given.cleanOutcomes.size(); ++k) {
+        EXPECT_EQ(stored.cleanOutcomes[k].key, given.cleanOutcomes[k].key);
+        EXPECT_EQ(stored.cleanOutcomes[k].value, given.cleanOutcomes[k].value);
     }
 }
 
