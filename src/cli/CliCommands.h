@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "cli/CliPlatform.h"
@@ -64,6 +65,24 @@ void RegisterSessionCommands(CLI::App& app, CommandSet& commands);
 // record --session: whether the session exists (else the reason was shown), and the written
 // recording added to its last phase (when refused, the message says the file is kept).
 bool SessionExists(CommandContext& ctx, int64_t session);
+// The record command's measurement options (CliRecord.cpp), shared by session run.
+struct RecordingOptions {
+    int seconds = 10;
+    std::optional<int> rate;
+    std::optional<std::string> mask;
+    std::optional<std::string> bits;
+    std::optional<int> signal;    // 1-based bank signal
+    std::optional<int> tracking;  // 1-based frequency of the tracking start
+};
+// --seconds (minSeconds ... the longest recording), --rate, --mask, --bits, --signal, --tracking.
+void AddRecordingOptions(CLI::App* c, RecordingOptions& o, int minSeconds);
+// The options as the Options dialog takes them; kExitUsage (with the message) when refused.
+int ApplyRecordingOptions(CommandContext& ctx, const RecordingOptions& o);
+// One measurement recorded and written under base ("BASE 001.inpx" or the next free), with the
+// options already applied: the written path (also when it went elsewhere, which is refused), ""
+// when nothing was written; the reasons are shown.
+int RecordOnce(CommandContext& ctx, const RecordingOptions& o, const std::string& base,
+               std::string& written);
 int AddRecordingToSession(CommandContext& ctx, int64_t session, const std::string& written);
 
 // Import data, as the desktop program's command does; exit code 1 when the file was refused.

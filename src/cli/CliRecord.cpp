@@ -15,19 +15,15 @@ namespace pelmor::cli {
 
 namespace {
 
-struct RecordOptions {
+struct RecordOptions : RecordingOptions {
     std::string base;
-    int seconds = 10;
-    std::optional<int> rate;
-    std::optional<std::string> mask;
-    std::optional<std::string> bits;
-    std::optional<int> signal;       // 1-based bank signal
-    std::optional<int> tracking;     // 1-based frequency of the tracking start
     std::optional<int64_t> session;  // the written file becomes a trial of its last phase
 };
 
+}  // namespace
+
 // The Options dialog's values, checked as the dialog checks them.
-int ApplyRecordOptions(CommandContext& ctx, const RecordOptions& o) {
+int ApplyRecordingOptions(CommandContext& ctx, const RecordingOptions& o) {
     CPelmorDoc& doc = ctx.doc;
     if (auto refusal = doc.SetRecordingTime(o.seconds)) {
         ctx.err << *refusal << "\n";
@@ -64,12 +60,14 @@ int ApplyRecordOptions(CommandContext& ctx, const RecordOptions& o) {
     return kExitDone;
 }
 
-int RunRecord(CommandContext& ctx, const RecordOptions& o) {
+int RecordOnce(CommandContext& ctx, const RecordingOptions& o, const std::string& base,
+               std::string& written) {
     CPelmorDoc& doc = ctx.doc;
-    if (int code = ApplyRecordOptions(ctx, o); code != kExitDone) return code;
-    if (o.session && !SessionExists(ctx, *o.session)) return kExitFailed;
+    written.clear();
     CliUserInterface& ui = ctx.ui;
-    ui.recordingBase = o.base;
+    ui.recordingBase = base;
+    ui.saveOptionsAsked = 0;  // each recording is asked for its name afresh
+    ui.gaveUpSaving = false;
     ui.pathBeingWritten = [&doc] { return doc.NameBeingWritten(); };
     ui.tempFolder = [&ctx] { return ctx.shell.TempFolder(); };
     if (o.tracking) {
@@ -85,22 +83,45 @@ int RunRecord(CommandContext& ctx, const RecordOptions& o) {
     if (!doc.MeasurementRunning()) return kExitFailed;  // the reason was shown
     doc.Record();
     doc.WaitForMeasurementEnd();
-    const std::string written = doc.CurrentDataFile();
+    written = doc.CurrentDataFile();
     if (written.empty()) {
         ctx.err << "The recording was not written.\n";
         return kExitFailed;
     }
-    ctx.out << written << "\n";
     // Written, but not where it was asked to go.
     if (ui.saveOptionsAsked > 1) {
         ctx.err << "The recording was written to " << written << " instead.\n";
         return kExitFailed;
     }
+    return kExitDone;
+}
+
+namespace {
+
+int RunRecord(CommandContext& ctx, const RecordOptions& o) {
+    if (int code = ApplyRecordingOptions(ctx, o); code != kExitDone) return code;
+    if (o.session && !SessionExists(ctx, *o.session)) return kExitFailed;
+    std::string written;
+    const int code = RecordOnce(ctx, o, o.base, written);
+    if (!written.empty()) ctx.out << written << "\n";
+    if (code != kExitDone) return code;
     if (o.session) return AddRecordingToSession(ctx, *o.session, written);
     return kExitDone;
 }
 
 }  // namespace
+
+void AddRecordingOptions(CLI::App* c, RecordingOptions& o, int minSeconds) {
+    c->add_option("--seconds", o.seconds,
+                  Format("Recording time, s (%d ... %d)", minSeconds, kMaxRecordingTime))
+        ->default_val(o.seconds);
+    c->add_option("--rate", o.rate, "Sample rate, Hz")->check(CLI::IsMember({256, 512, 1024}));
+    c->add_option("--mask", o.mask, "Measured channels as a hexadecimal mask (bit 7: channel 1)");
+    c->add_option("--bits", o.bits, "Data format")->check(CLI::IsMember({"12", "full"}));
+    c->add_option("--signal", o.signal, "Excitation signal of the bank to use (1-based)");
+    c->add_option("--tracking", o.tracking,
+                  "Start in tracking mode with this excitation frequency (1-based)");
+}
 
 void RegisterRecordCommand(CLI::App& app, GlobalOptions& global, CommandSet& commands) {
     (void)global;
@@ -108,15 +129,7 @@ void RegisterRecordCommand(CLI::App& app, GlobalOptions& global, CommandSet& com
     CLI::App* c = app.add_subcommand(
         "record", "Start a measurement, record it and write \"BASE 001.inpx\" (or the next free)");
     c->add_option("BASE", o->base, "Folder and title of the recorded files")->required();
-    c->add_option("--seconds", o->seconds,
-                  Format("Recording time, s (%d ... %d)", kMinRecordingTime, kMaxRecordingTime))
-        ->default_val(10);
-    c->add_option("--rate", o->rate, "Sample rate, Hz")->check(CLI::IsMember({256, 512, 1024}));
-    c->add_option("--mask", o->mask, "Measured channels as a hexadecimal mask (bit 7: channel 1)");
-    c->add_option("--bits", o->bits, "Data format")->check(CLI::IsMember({"12", "full"}));
-    c->add_option("--signal", o->signal, "Excitation signal of the bank to use (1-based)");
-    c->add_option("--tracking", o->tracking,
-                  "Start in tracking mode with this excitation frequency (1-based)");
+    AddRecordingOptions(c, *o, kMinRecordingTime);
     c->add_option("--session", o->session,
                   "Add the recording to this session's last phase as a trial");
     c->callback([=, &commands] {

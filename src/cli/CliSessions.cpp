@@ -54,6 +54,10 @@ int WithStore(CommandContext& ctx, const std::function<int(SessionStore&)>& run)
     return kExitFailed;
 }
 
+AcceptabilitySettings Acceptability(CommandContext& ctx) {
+    return LoadAcceptabilitySettings(ctx.doc.Services().profile);
+}
+
 ordered_json TextOrNull(const std::string& text) {
     return text.empty() ? ordered_json() : ordered_json(text);
 }
@@ -246,7 +250,20 @@ struct SessionOptions {
     std::string reference;  // the reference set of a new session
 };
 
-ordered_json SessionJson(const Session& session) {
+// A trial's acceptability with the counts of its refusals; null for a trial not assessed.
+ordered_json AcceptabilityJson(const Trial& t) {
+    if (!t.acceptability) return nullptr;
+    const TrialAcceptability& a = *t.acceptability;
+    ordered_json artefacts = ordered_json::object();
+    for (const auto& [reason, count] : a.artefacts) artefacts[reason] = count;
+    return {{"acceptable", a.acceptable},
+            {"breaths_total", a.breathsTotal},
+            {"breaths_accepted", a.breathsAccepted},
+            {"accepted_fraction", a.acceptedFraction},
+            {"artefacts", artefacts}};
+}
+
+ordered_json SessionJson(const Session& session, const AcceptabilitySettings& acceptability) {
     const SessionOutcomes outcomes = AnalyseSession(session);
     // The reference sets are read only when the session has chosen one.
     const ReferenceCatalogue catalogue =
@@ -280,9 +297,26 @@ ordered_json SessionJson(const Session& session) {
             ordered_json values = ordered_json::object();
             for (const OutcomeValue& v : t.outcomes) values[v.key] = Value(v.value);
             jt["outcomes"] = values;
+            // The outcomes a session uses: the artefact-free spectrum's when there is one
+            // ("outcomes" stays the whole record's).
+            if (t.cleanOutcomes.empty()) {
+                jt["artefact_free_outcomes"] = nullptr;
+            } else {
+                ordered_json clean = ordered_json::object();
+                for (const OutcomeValue& v : t.cleanOutcomes) clean[v.key] = Value(v.value);
+                jt["artefact_free_outcomes"] = clean;
+            }
+            jt["acceptability"] = AcceptabilityJson(t);
             trials.push_back(jt);
         }
         jp["trials"] = trials;
+        const PhaseAcceptability pa = AssessSessionPhase(session, phase, acceptability);
+        jp["acceptable"] = pa.acceptable;
+        jp["trials_acceptable"] = pa.trialsAcceptable;
+        jp["cov_r_low"] = Value(pa.covRLow);
+        jp["cov_limit"] = pa.covLimit;
+        jp["most_different_trial"] =
+            pa.mostDifferentTrial ? ordered_json(*pa.mostDifferentTrial) : ordered_json();
         const OutcomeStatistics& st = outcomes.phases[p].statistics;
         jp["mean"] = OutcomeObject(st.mean);
         jp["sd"] = OutcomeObject(st.sd);
@@ -307,7 +341,7 @@ std::string Optional(const std::optional<double>& v, const char* format) {
     return v ? Format(format, *v) : std::string("none");
 }
 
-std::string SessionText(const Session& session) {
+std::string SessionText(const Session& session, const AcceptabilitySettings& acceptability) {
     const SessionOutcomes outcomes = AnalyseSession(session);
     std::string text = Format("session %lld: subject %s", static_cast<long long>(session.number),
                               SubjectLine(session.subject).c_str());
@@ -326,7 +360,7 @@ std::string SessionText(const Session& session) {
                            OriginName(t.origin), t.durationSeconds,
                            Optional(StoredOutcomes(t).rLow, "%.4lg").c_str());
             if (!t.included) text += ", excluded by " + t.decidedBy + ": " + t.reason;
-            text += "\n";
+            text += "\n    " + TrialVerdict(t, acceptability) + "\n";
         }
         const OutcomeStatistics& st = outcomes.phases[p].statistics;
         std::vector<std::string> means;
@@ -334,6 +368,10 @@ std::string SessionText(const Session& session) {
             means.push_back(std::string(OutcomeKeys()[i]) + " " + Optional(st.mean[i], "%.4lg"));
         text += "  mean of the included trials: " + Join(means, ", ") + "\n";
         text += "  CoV of R at f_L: " + Optional(st.Cov(Outcome::RLow), "%.3lg %%") + "\n";
+        text += "  " +
+                PhaseVerdictText(AssessSessionPhase(session, phase, acceptability),
+                                 OutcomeSettings().lowHz) +
+                "\n";
     }
     if (outcomes.change) {
         const BaselineChange& c = *outcomes.change;
@@ -383,6 +421,13 @@ int RunSessionPhase(CommandContext& ctx, const SessionOptions& o) {
         ctx.out << store.AddPhase(o.session, o.name, o.note) << "\n";
         return kExitDone;
     });
+}
+
+// Where a recording just made comes from.
+TrialOrigin RecordingOrigin(CommandContext& ctx) {
+    if (ctx.doc.ShowsSimulatedData()) return TrialOrigin::Simulated;
+    if (dynamic_cast<DeviceEmulator*>(&ctx.doc.Services().driver)) return TrialOrigin::Emulator;
+    return TrialOrigin::Device;
 }
 
 RecordAnalysisSetup AnalysisSetup(CommandContext& ctx) {
@@ -437,9 +482,9 @@ int RunSessionShow(CommandContext& ctx, const SessionOptions& o) {
     return WithStore(ctx, [&](SessionStore& store) -> int {
         const Session session = store.LoadSession(o.session);
         if (o.format == "json")
-            ctx.out << JsonText(SessionJson(session)) << "\n";
+            ctx.out << JsonText(SessionJson(session, Acceptability(ctx))) << "\n";
         else
-            ctx.out << SessionText(session);
+            ctx.out << SessionText(session, Acceptability(ctx));
         return kExitDone;
     });
 }
@@ -549,7 +594,7 @@ int RunSessionExport(CommandContext& ctx, const SessionOptions& o) {
                 }
                 ctx.out << path << "\n";
             }
-        const std::string json = JsonText(SessionJson(session)) + "\n";
+        const std::string json = JsonText(SessionJson(session, Acceptability(ctx))) + "\n";
         const std::string path = WriteNewFile(
             o.folder, "session.json", std::vector<uint8_t>(json.begin(), json.end()), reason);
         if (path.empty()) {
@@ -558,6 +603,66 @@ int RunSessionExport(CommandContext& ctx, const SessionOptions& o) {
         }
         ctx.out << path << "\n";
         return kExitDone;
+    });
+}
+
+// ---------------------------------------------------------------- session run
+
+inline constexpr int kMaxRunTrials = 8;
+inline constexpr int kMinRunSeconds = 16;
+
+struct RunOptions : RecordingOptions {
+    int64_t session = 0;
+    int trials = 3;
+    std::string base;  // "" : "SUBJECTID PHASE" in the current folder
+};
+
+// The trials one after another into the session's last phase, each judged as it is added
+// ("Trial 2 of 3: acceptable: 9 of 10 breaths"), then the phase's line. Exit 0 when the phase is
+// acceptable, 1 when not or when a trial could not be recorded or stored.
+int RunSessionRun(CommandContext& ctx, const RunOptions& o) {
+    if (o.seconds < kMinRunSeconds) {
+        ctx.err << Format("--seconds: a trial lasts at least %d s.", kMinRunSeconds) << "\n";
+        return kExitUsage;
+    }
+    if (int code = ApplyRecordingOptions(ctx, o); code != kExitDone) return code;
+    const AcceptabilitySettings acceptability = Acceptability(ctx);
+    return WithStore(ctx, [&](SessionStore& store) -> int {
+        Session session = store.LoadSession(o.session);
+        if (session.phases.empty())
+            throw StoreError(
+                Format("Session %lld has no phase.", static_cast<long long>(o.session)));
+        const std::string base =
+            o.base.empty() ? RecordingTitle(session.subjectId, session.phases.back().name) : o.base;
+        std::string previous;
+        for (int k = 1; k <= o.trials; ++k) {
+            std::string written;
+            const int code = RecordOnce(ctx, o, base, written);
+            if (code != kExitDone || written == previous) {
+                if (!written.empty() && written != previous)
+                    ctx.err << "The recording is kept in " << written << ".\n";
+                ctx.err << Format("Trial %d of %d was not recorded.", k, o.trials) << "\n";
+                return kExitFailed;
+            }
+            previous = written;
+            FileTrial t = TrialFromFile(written, AnalysisSetup(ctx), RecordingOrigin(ctx));
+            for (const std::string& m : t.messages) ctx.err << written << ": " << m << "\n";
+            if (!t.trial) {
+                ctx.err << t.error << "\nThe recording is kept in " << written << ".\n";
+                return kExitFailed;
+            }
+            store.AddTrial(o.session, "", *t.trial);
+            const std::string verdict =
+                t.trial->acceptability ? TrialVerdictText(*t.trial->acceptability, acceptability)
+                                       : std::string("not assessed");
+            ctx.out << Format("Trial %d of %d: ", k, o.trials) << verdict << "\n";
+            ctx.out.flush();
+        }
+        session = store.LoadSession(o.session);
+        const PhaseAcceptability phase =
+            AssessSessionPhase(session, session.phases.back(), acceptability);
+        ctx.out << PhaseVerdictText(phase, OutcomeSettings().lowHz) << "\n";
+        return phase.acceptable ? kExitDone : kExitFailed;
     });
 }
 
@@ -627,6 +732,25 @@ void RegisterSessionSubcommands(CLI::App& app, CommandSet& commands) {
         AddFormatOption(c, o->format);
     }
     {
+        auto o = std::make_shared<RunOptions>();
+        o->seconds = 30;
+        CLI::App* c = session->add_subcommand(
+            "run",
+            "Record trials into the session's last phase, judge each and say whether the phase "
+            "is acceptable (exit 0) or not yet (exit 1)");
+        c->add_option("SESSION", o->session, "Session number")->required();
+        c->add_option("--trials", o->trials, Format("Trials to record (1 ... %d)", kMaxRunTrials))
+            ->check(CLI::Range(1, kMaxRunTrials))
+            ->default_val(3);
+        c->add_option("--base", o->base,
+                      "Folder and title of the recorded files (default: \"SUBJECTID PHASE\" in "
+                      "the current folder)");
+        AddRecordingOptions(c, *o, kMinRunSeconds);
+        c->callback([=, &commands] {
+            commands.selected = [=](CommandContext& ctx) { return RunSessionRun(ctx, *o); };
+        });
+    }
+    {
         auto [c, o] = add("list", "List the sessions, newest first", RunSessionList);
         c->add_option("--subject", o->subject, "Only the sessions of this subject");
         c->add_option("--format", o->format, "Output format")
@@ -689,13 +813,8 @@ void RegisterSessionCommands(CLI::App& app, CommandSet& commands) {
 }
 
 int AddRecordingToSession(CommandContext& ctx, int64_t session, const std::string& written) {
-    TrialOrigin origin = TrialOrigin::Device;
-    if (ctx.doc.ShowsSimulatedData())
-        origin = TrialOrigin::Simulated;
-    else if (dynamic_cast<DeviceEmulator*>(&ctx.doc.Services().driver))
-        origin = TrialOrigin::Emulator;
     const int code = WithStore(ctx, [&](SessionStore& store) -> int {
-        const FileTrial t = TrialFromFile(written, AnalysisSetup(ctx), origin);
+        const FileTrial t = TrialFromFile(written, AnalysisSetup(ctx), RecordingOrigin(ctx));
         for (const std::string& m : t.messages) ctx.err << written << ": " << m << "\n";
         if (!t.trial) {
             ctx.err << t.error << "\n";

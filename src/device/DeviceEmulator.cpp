@@ -460,6 +460,7 @@ void DeviceEmulator::EndParameters() {
 void DeviceEmulator::StartStreaming() {
     channelCount_ = std::popcount(mask_);
     streamStartMs_ = clock_.Milliseconds();
+    framesBefore_ += framesSent_;
     framesSent_ = 0;
     frameBytes_.clear();
     frameCursor_ = 0;
@@ -488,16 +489,17 @@ bool DeviceEmulator::Closed(double t) const {
 
 double DeviceEmulator::BreathingVolts(int64_t frame) const {
     const double t = static_cast<double>(frame) / kFrameRate;
-    if (Closed(t)) return 0.0;
+    const double streamed = static_cast<double>(framesBefore_ + frame) / kFrameRate;
+    if (Closed(streamed)) return 0.0;
     const double a = options_.breathVolts;
     const auto breathing = [&](double at) {
         return a * std::sin(2.0 * std::numbers::pi * options_.breathHz * at);
     };
     double v = breathing(t);
     for (double at : options_.coughTimes) {
-        if (t < at || t >= at + kCoughSeconds) continue;
+        if (streamed < at || streamed >= at + kCoughSeconds) continue;
         // The spike keeps the direction of the phase it falls in, so that the breath stays whole.
-        const double start = breathing(std::ceil(at * kFrameRate) / kFrameRate);
+        const double start = breathing(t - streamed + std::ceil(at * kFrameRate) / kFrameRate);
         v = (start > 0.0 ? 1.0 : -1.0) * kCoughAmplitude * std::fabs(a);
     }
     if (v < 0.0) v *= 1.0 - options_.leakFraction;
@@ -528,7 +530,7 @@ double DeviceEmulator::SlotVolts(int slot, int64_t frame) const {
     const bool sweep = generatorMode_ == 3;
     switch (slot) {
         case 0: {
-            if (Closed(t)) return 0.0;
+            if (Closed(static_cast<double>(framesBefore_ + frame) / kFrameRate)) return 0.0;
             const bool expiring = Expiring(frame);
             if (!sweep) return (expiring ? expResponse_ : response_)[frame % kTableSize];
             const EmulatedObject z =

@@ -32,10 +32,12 @@ struct EmulatorOptions {
     double breathHz = 0.25;
     double breathVolts = 1.0;
     double noiseVolts = 0.0;
-    // Breathing artefacts (times in seconds from the stream's start). A cough: the breathing
-    // flow is a spike of five times breathVolts, in the direction the flow had at its start,
-    // for 0.15 s. A closure (start, duration): the breathing flow and slot 0 are held at zero.
-    // A leak: this fraction of the expiratory (negative) breathing flow is lost.
+    // Breathing artefacts. Their times are seconds of streaming since the emulator was made,
+    // running on over its streams (of three recordings of 20 s the second holds 20 ... 40 s),
+    // so that one series of trials can have an artefact in one trial only. A cough: the
+    // breathing flow is a spike of five times breathVolts, in the direction the flow had at its
+    // start, for 0.15 s. A closure (start, duration): the breathing flow and slot 0 are held at
+    // zero. A leak: this fraction of the expiratory (negative) breathing flow is lost.
     std::vector<double> coughTimes;
     std::vector<std::pair<double, double>> closures;
     double leakFraction = 0.0;
@@ -147,6 +149,7 @@ class DeviceEmulator : public SerialDriver {
     bool streaming_ = false;
     int64_t streamStartMs_ = 0;
     int64_t framesSent_ = 0;
+    int64_t framesBefore_ = 0;  // frames of the streams before this one
     int channelCount_ = 0;
     std::vector<uint8_t> frameBytes_;  // bytes of the frame being sent
     std::size_t frameCursor_ = 0;

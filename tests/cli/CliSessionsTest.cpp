@@ -268,6 +268,73 @@ TEST_P(SessionCommands, RecordingBecomesATrialOfTheLastPhase) {
     EXPECT_FALSE(FileExists(dir_.File("none 001.inpx")));
 }
 
+TEST_P(SessionCommands, RunRecordsTrialsJudgesEachAndThePhase) {
+    Ok({"subject", "add", "RUN-1", "--birth", "1980-01-01"});
+    const std::string session = Line(Ok({"session", "new", "RUN-1"}));
+    // The emulator's times run on over its recordings: of three of 30 s, 45 s is in the second.
+    setenv("PELMOR_EMULATOR", "realtime=0,breath_hz=0.25,cough_at=45", 1);
+    const CliResult r =
+        Db({"--excitation", Files().excitation, "session", "run", session, "--trials", "3",
+            "--seconds", "30", "--mask", "E0", "--rate", "256", "--base", dir_.File("run")});
+    setenv("PELMOR_EMULATOR", "realtime=0", 1);
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> v;
+        std::string text = r.out;
+        for (std::size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1))
+            v.push_back(text.substr(0, at));
+        return v;
+    }();
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(lines[k].starts_with("Trial " + std::to_string(k + 1) + " of 3: acceptable: "))
+            << lines[k];
+    EXPECT_EQ(lines[3], "Phase acceptable: 3 trials, CoV R5 0.0 %");
+
+    const json j = json::parse(Ok({"session", "show", session, "--format", "json"}));
+    const json& phase = j["phases"][0];
+    ASSERT_EQ(phase["trials"].size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const json& a = phase["trials"][k]["acceptability"];
+        SCOPED_TRACE(k + 1);
+        EXPECT_EQ(a["acceptable"], true);
+        EXPECT_GE(a["breaths_accepted"].get<int>(), 3);
+        EXPECT_GE(a["accepted_fraction"].get<double>(), 0.5);
+        // The cough refuses its one breath in trial 2, the others are clean.
+        const json expected = k == 1 ? json::parse(R"({"cough": 1})") : json::object();
+        EXPECT_EQ(a["artefacts"], expected);
+        EXPECT_EQ(a["breaths_total"].get<int>() - a["breaths_accepted"].get<int>(), k == 1);
+        EXPECT_NE(phase["trials"][k]["artefact_free_outcomes"]["r_low"], nullptr);
+    }
+    EXPECT_EQ(phase["acceptable"], true);
+    EXPECT_EQ(phase["trials_acceptable"], 3);
+    EXPECT_EQ(phase["cov_limit"], 10.0);
+    EXPECT_LT(phase["cov_r_low"].get<double>(), 10);
+    EXPECT_EQ(phase["most_different_trial"], nullptr);
+    const std::string text = Ok({"session", "show", session});
+    EXPECT_NE(text.find("\n  Phase acceptable: 3 trials, CoV R5 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    acceptable: "), std::string::npos) << text;
+
+    // One more phase with a single trial: not yet acceptable, exit 1.
+    Ok({"session", "phase", session, "Post"});
+    const CliResult one =
+        Db({"--excitation", Files().excitation, "session", "run", session, "--trials", "1",
+            "--seconds", "30", "--mask", "E0", "--rate", "256", "--base", dir_.File("post")});
+    EXPECT_EQ(one.code, 1) << one.err;
+    EXPECT_NE(one.out.find("Not yet acceptable: 1 of 3 acceptable trials; record another trial\n"),
+              std::string::npos)
+        << one.out;
+
+    // Options out of range are usage errors, nothing recorded.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--trials", "9"}, {"--trials", "0"}, {"--seconds", "15"}}) {
+        std::vector<std::string> args = {"session", "run", session, "--base", dir_.File("bad")};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(Db(args).code, 2) << bad[0] << " " << bad[1];
+    }
+    EXPECT_FALSE(FileExists(dir_.File("bad 001.inpx")));
+}
+
 TEST(CliSessions, SubjectsAreAddedEditedListedAndShown) {
     pelmor::test::TempDir dir;
     const std::string db = dir.File("pelmor.sqlite");
