@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 
+#include "analysis/Acceptability.h"
 #include "clinical/ReferenceValues.h"
 #include "clinical/Units.h"
 #include "core/FileBytes.h"
@@ -40,14 +41,6 @@ QString SessionDate(const std::string& started) {
     const QDateTime t = QDateTime::fromString(QString::fromStdString(started), Qt::ISODate);
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
                        : QString::fromStdString(started.substr(0, 10));
-}
-
-// A trial's verdict as the series reports it.
-std::string TrialVerdictLine(const Trial& trial) { return trial.fileName; }
-
-// The current phase's verdict.
-std::string PhaseVerdictLine(const Session& session) {
-    return session.phases.empty() ? std::string() : session.phases.back().name;
 }
 
 }  // namespace
@@ -259,7 +252,8 @@ void CMainFrame::RefreshSession() {
 
 void CMainFrame::ShowSession() {
     if (!session_) return;
-    trials_->Show(*session_, LoadUnitSettings(doc_.Services().profile).display);
+    Profile& profile = doc_.Services().profile;
+    trials_->Show(*session_, LoadUnitSettings(profile).display, LoadAcceptabilitySettings(profile));
     SessionResults results = ResultsOf(*session_);
     doc_.ShowSessionResults(results.current, std::move(results.baseline));
     const std::string phase = session_->phases.empty() ? "" : session_->phases.back().name;
@@ -345,10 +339,18 @@ void CMainFrame::RunTrials() {
     };
     hooks.lastVerdict = [this] {
         return session_ && !session_->phases.empty() && !session_->phases.back().trials.empty()
-                   ? TrialVerdictLine(session_->phases.back().trials.back())
+                   ? TrialVerdict(session_->phases.back().trials.back(),
+                                  LoadAcceptabilitySettings(doc_.Services().profile))
                    : std::string();
     };
-    hooks.phaseLine = [this] { return session_ ? PhaseVerdictLine(*session_) : std::string(); };
+    hooks.phaseLine = [this] {
+        if (!session_ || session_->phases.empty()) return std::string();
+        // The trials' outcomes are kept at the default outcome frequencies.
+        return PhaseVerdictText(
+            AssessSessionPhase(*session_, session_->phases.back(),
+                               LoadAcceptabilitySettings(doc_.Services().profile)),
+            OutcomeSettings().lowHz);
+    };
     series_ = std::make_unique<TrialSeries>(dialog.Trials(), dialog.Seconds(), std::move(hooks));
     series_->Begin(TrialSeries::Now());
     ShowStatus({});

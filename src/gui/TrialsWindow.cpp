@@ -37,7 +37,7 @@ TrialsWindow::TrialsWindow(QWidget* parent) : QDockWidget(tr("Trials"), parent) 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("trials"));
     tree_->setHeaderLabels({tr("Trial"), tr("Origin"), tr("Duration (s)"), tr("R at f_L"),
-                            tr("Included"), tr("Reason")});
+                            tr("Acceptability"), tr("Included"), tr("Reason")});
     setWidget(tree_);
     connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (filling_ || column != Included || !item->data(0, kTrialRole).isValid()) return;
@@ -55,7 +55,8 @@ void TrialsWindow::Clear() {
     filling_ = false;
 }
 
-void TrialsWindow::Show(const Session& session, ImpedanceUnit display) {
+void TrialsWindow::Show(const Session& session, ImpedanceUnit display,
+                        const AcceptabilitySettings& acceptability) {
     filling_ = true;
     tree_->clear();
     // Values in the display unit; an uncalibrated session's stay the ratio of volts it holds.
@@ -93,7 +94,7 @@ void TrialsWindow::Show(const Session& session, ImpedanceUnit display) {
                  QString::fromLatin1(OriginName(t.origin)),
                  QString::fromStdString(Format("%.3lg", t.durationSeconds)),
                  r ? QString::fromStdString(text(r, ShownQuantity::Impedance)) : tr("none"),
-                 QString(),
+                 QString::fromStdString(TrialVerdict(t, acceptability)), QString(),
                  t.included ? QString()
                             : QString::fromStdString(t.reason + " (" + t.decidedBy + ")")});
             item->setData(0, kTrialRole, t.number);
@@ -101,10 +102,16 @@ void TrialsWindow::Show(const Session& session, ImpedanceUnit display) {
             item->setCheckState(Included, t.included ? Qt::Checked : Qt::Unchecked);
         }
         const OutcomeStatistics& st = outcomes.phases[p].statistics;
+        if (st.Mean(Outcome::RLow)) {
+            auto* mean = new QTreeWidgetItem(top, {tr("Mean")});
+            mean->setText(RLow, QString::fromStdString(
+                                    text(st.Mean(Outcome::RLow), ShownQuantity::Impedance)));
+        }
+        if (!phase.trials.empty()) {
+            const PhaseAcceptability judged = AssessSessionPhase(session, phase, acceptability);
+            AddLine(top, PhaseVerdictText(judged, settings.lowHz), !judged.acceptable);
+        }
         if (!st.Mean(Outcome::RLow)) continue;
-        auto* mean = new QTreeWidgetItem(top, {tr("Mean")});
-        mean->setText(
-            RLow, QString::fromStdString(text(st.Mean(Outcome::RLow), ShownQuantity::Impedance)));
         const std::optional<ReferenceReport> report =
             SessionReference(session, st, catalogue, settings);
         if (!report) continue;

@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include "GuiTestSupport.h"
 #include "clinical/ReferenceValues.h"
 #include "clinical/Units.h"
 #include "core/FileBytes.h"
+#include "core/NumberFormat.h"
 #include "device/DeviceEmulator.h"
 #include "device/SerialDriverFactory.h"
 #include "document/CPelmorDoc.h"
@@ -390,10 +392,19 @@ TEST_F(SessionMenuFixture, RunTrialsRecordsTheSeriesWithItsCountdownPausesAndVer
     }));
     EXPECT_TRUE(
         AnyStartsWith(shown, "Next trial in 10 s \u2014 Space starts it now, Esc ends the series"));
+    // Each trial's verdict as the Trials window shows it; two trials are not yet enough.
     const std::vector<std::string> verdicts = frame->Series()->Verdicts();
     ASSERT_EQ(verdicts.size(), 2u);
-    EXPECT_TRUE(verdicts[0].rfind("Trial 1 of 2: ", 0) == 0) << verdicts[0];
-    EXPECT_TRUE(verdicts[1].rfind("Trial 2 of 2: ", 0) == 0) << verdicts[1];
+    const std::regex verdict("Trial [12] of 2: (not )?acceptable: [0-9]+ of [0-9]+ breaths.*");
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(std::regex_match(verdicts[k], verdict)) << verdicts[k];
+        EXPECT_EQ(verdicts[k].substr(0, 14), Format("Trial %d of 2: ", k + 1));
+        const QTreeWidgetItem* item = frame->Trials()->TrialItem(k + 1);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(verdicts[k].substr(14), item->text(TrialsWindow::Acceptability).toStdString());
+    }
+    EXPECT_TRUE(frame->Series()->Status().rfind("Not yet acceptable: ", 0) == 0)
+        << frame->Series()->Status();
     // The trials are the phase's, of the length asked; the setup keeps its recording time.
     Session s = Stored();
     ASSERT_EQ(s.phases[0].trials.size(), 2u);
