@@ -1,5 +1,6 @@
 #include "display/BreathBands.h"
 
+#include "clinical/Units.h"
 #include "core/NumberFormat.h"
 #include "display/CPlotGraph.h"
 #include "display/Palette.h"
@@ -13,7 +14,7 @@ BreathMarks MarkBreaths(const BreathAnalysis& a) {
                                          : BreathBand{b.start, b.endTime, false, b.reason});
     if (a.summary.dx.mean)
         marks.note =
-            Format("dX=%lg", *a.summary.dx.mean) + (a.summary.flowLimitation ? " EFL" : "");
+            "dX=" + FormatRounded(*a.summary.dx.mean, 3) + (a.summary.flowLimitation ? " EFL" : "");
     return marks;
 }
 

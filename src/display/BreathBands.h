@@ -20,7 +20,8 @@ struct BreathBand {
     std::string reason;
 };
 
-// The bands of every breath of an analysis, and the note of the record's dX: "dX=%lg", then
+// The bands of every breath of an analysis, and the note of the record's dX: "dX=" and the mean
+// at three decimals (never an exponent: the impedance's resolution), then
 // " EFL" when flow limitation was found ("" when no breath was accepted).
 struct BreathMarks {
     std::vector<BreathBand> bands;

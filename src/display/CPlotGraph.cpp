@@ -247,6 +247,7 @@ bool CPlotGraph::Draw() {
             surface_.SetClipRect(IntersectRects(savedClip, frame_));
         }
         for (int32_t k = 0; k < curveCount_; ++k) DrawCurve(curves_[k]);
+        DrawBandLabels();
     }
     surface_.SelectPen(oldPen);
     surface_.SelectBrush(oldBrush);
@@ -364,13 +365,25 @@ void CPlotGraph::DrawBands() {
         const int32_t left = std::max(f.left + 1, ToPixel(lo, 0).x);
         const int32_t right = std::min(f.right - 1, ToPixel(hi, 0).x + 1);
         if (right > left) surface_.FillSolid({left, f.top + 1, right, f.bottom - 1}, b.color);
-        // The label only where it fits between the band's edges.
-        const SurfaceSize text = b.label.empty() ? SurfaceSize{} : surface_.TextExtent(b.label);
-        if (b.label.empty() || text.cx + 4 > right - left || text.cy + 4 > f.bottom - f.top)
-            continue;
+    }
+}
+
+void CPlotGraph::DrawBandLabels() {
+    const SurfaceRect& f = frame_;
+    for (const Band& b : bands_) {
+        if (b.label.empty()) continue;
+        const double lo = std::max(std::min(b.x0, b.x1), range_.xmin);
+        const double hi = std::min(std::max(b.x0, b.x1), range_.xmax);
+        if (!(lo <= hi)) continue;
+        const int32_t left = std::max(f.left + 1, ToPixel(lo, 0).x);
+        const int32_t right = std::min(f.right - 1, ToPixel(hi, 0).x + 1);
+        // Only where it fits between the band's edges; over the curves, so that none hides it.
+        const SurfaceSize text = surface_.TextExtent(b.label);
+        if (text.cx + 4 > right - left || text.cy + 4 > f.bottom - f.top) continue;
+        const int32_t top = f.top + (f.bottom - f.top) / 2 - text.cy / 2;
         const Color old = surface_.SetTextColor(kBandLabel);
-        surface_.DrawTextInBox({left, f.top + 2, right, f.top + 2 + text.cy}, b.label,
-                               TextAlign::Center, false);
+        surface_.DrawTextInBox({left, top, right, top + text.cy}, b.label, TextAlign::Center,
+                               false);
         surface_.SetTextColor(old);
     }
 }

@@ -74,7 +74,8 @@ class CPlotGraph {
                          PlotValueTransform yTransform = nullptr);
     // A shaded stretch of x values from x0 to x1, filled over the chart's whole height behind
     // the grid and the curves (only its part inside the x range shows).
-    // label: written at the band's top when the band is wide enough for it ("" for none).
+    // label: written across the band's middle, over the curves, when the band is wide enough
+    // for it ("" for none).
     void AddBand(double x0, double x1, Color color, std::string label = "") {
         bands_.push_back({x0, x1, color, std::move(label)});
     }
@@ -117,6 +118,7 @@ class CPlotGraph {
     std::string TickLabel(double v, double step) const;
     void DrawCurve(const PlotCurve& curve);
     void DrawBands();
+    void DrawBandLabels();
     // What a connected segment from (x0, y0) to (x1, y1) shows of itself inside a fixed range:
     // nothing, a line on from the previous point, or a line of its own.
     struct ClipPiece {

@@ -584,7 +584,7 @@ TEST_F(ViewFixture, OfflineTrendShadesTheBreathsAndNotesTheRecordsDx) {
     EXPECT_EQ(accepted[0].top, refused[0].top);
     const auto boxes = s.Calls(SurfaceOp::TextInBox);
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                            [](const SurfaceCall& c) { return c.text == "dX=0.4 EFL"; }));
+                            [](const SurfaceCall& c) { return c.text == "dX=0.400 EFL"; }));
 
     // A printed page shows the same bands and note.
     RecordingSurface page({0, 0, 2000, 3000}, true);
@@ -598,7 +598,7 @@ TEST_F(ViewFixture, OfflineTrendShadesTheBreathsAndNotesTheRecordsDx) {
     EXPECT_EQ(refusedOnPaper, 1);
     const auto printed = page.Calls(SurfaceOp::TextInBox);
     EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
-                            [](const SurfaceCall& c) { return c.text == "dX=0.4 EFL"; }));
+                            [](const SurfaceCall& c) { return c.text == "dX=0.400 EFL"; }));
 
     // The spectrum display draws no bands and no note.
     z.zTrendDisplay = 0;
